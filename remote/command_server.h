@@ -1,0 +1,47 @@
+// The command listener: a TCP server on every local IPv4 address that reads
+// the phone's plain-text command words and posts each recognised one to the
+// window adapter. Nothing is ever sent back. The core owns the listener's
+// SimpleThread and runs command_server_proc on it; the command_server object
+// lives inside that procedure, and only that thread touches it or its sockets.
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+class message_adapter;
+
+// Procedure of the command listener's SimpleThread (a SimpleThreadProc; the
+// argument is the SimpleThread). Listens on get_command_port() ("1234" by
+// default), polls every 500 ms until a stop is asked for, then closes every
+// connection, calls SelfStop and returns 0. The thread's context (the core
+// instance) is not used: commands go to message_adapter::get_instance().
+unsigned command_server_proc(void* simple_thread);
+
+// The receive handling of one batch of bytes from a connection: the batch,
+// cut to its first 127 bytes, is read as a zero-terminated text; the first of
+// "rtsp", "stopplay", "lastpage", "nextpage", "escfullscreen", "fullscreen"
+// found in it as a substring is posted (for "rtsp" with "play_url" = the
+// whole text). Returns the posted window id, 0 when no word was found.
+int handle_command_batch(const char* bytes, std::size_t size, message_adapter& adapter);
+
+class command_server {
+public:
+    // Binds a listener to port_text (decimal, "0" picks a free port) on
+    // 0.0.0.0. A port that cannot be bound leaves the server without a
+    // listener, polling idle; nothing is reported.
+    command_server(const std::string& port_text, message_adapter& adapter);
+    // Closes the listener and every open connection.
+    ~command_server();
+    command_server(const command_server&) = delete;
+    command_server& operator=(const command_server&) = delete;
+
+    // Accepts connections and handles received batches for up to timeout.
+    void poll(std::chrono::milliseconds timeout);
+    // The port the listener is bound to; 0 when there is no listener.
+    unsigned short port() const;
+
+private:
+    struct impl;
+    std::unique_ptr<impl> impl_;
+};

@@ -1,0 +1,341 @@
+#include "remote/command_server.h"
+
+#include "core/app_settings.h"
+#include "core/base_value.h"
+#include "core/message_adapter.h"
+#include "core/simple_thread.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto eventually = 20s;
+
+// A port nobody listens on right now.
+unsigned short free_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// A phone: one TCP connection to the listener on loopback.
+class phone {
+public:
+    // Connects, retrying until the listener is up.
+    explicit phone(unsigned short port) {
+        const auto until = std::chrono::steady_clock::now() + eventually;
+        do {
+            fd_ = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(port);
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) break;
+            close(fd_);
+            fd_ = -1;
+            std::this_thread::sleep_for(20ms);
+        } while (std::chrono::steady_clock::now() < until);
+        timeval tv{20, 0};  // a listener that never closes fails the test instead of hanging it
+        if (fd_ >= 0) setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    ~phone() {
+        if (fd_ >= 0) close(fd_);
+    }
+    phone(const phone&) = delete;
+    phone& operator=(const phone&) = delete;
+
+    bool connected() const { return fd_ >= 0; }
+
+    void send_all(const std::string& bytes) {
+        for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t n = ::send(fd_, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+            ASSERT_GT(n, 0);
+            at += static_cast<std::size_t>(n);
+        }
+    }
+
+    // Waits until the listener has read everything sent so far, so that the
+    // next send arrives as a batch of its own: the receive queue of the
+    // server's end of this connection (from /proc/net/tcp) is empty.
+    bool wait_read_by_server() const {
+        sockaddr_in mine{}, peer{};
+        socklen_t len = sizeof mine;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&mine), &len);
+        len = sizeof peer;
+        getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &len);
+        char local[32], remote[32];
+        std::snprintf(local, sizeof local, "0100007F:%04X", ntohs(peer.sin_port));
+        std::snprintf(remote, sizeof remote, "0100007F:%04X", ntohs(mine.sin_port));
+        const auto until = std::chrono::steady_clock::now() + eventually;
+        while (std::chrono::steady_clock::now() < until) {
+            std::ifstream tcp("/proc/net/tcp");
+            std::string line;
+            std::getline(tcp, line);  // column titles
+            while (std::getline(tcp, line)) {
+                std::istringstream f(line);
+                std::string sl, l, r, st, queues;
+                f >> sl >> l >> r >> st >> queues;
+                if (l == local && r == remote && queues.substr(queues.find(':') + 1) == "00000000") return true;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+    // Ends this side's sending and reads until the listener closes its end:
+    // once it has, every batch has been handled. Returns the number of bytes
+    // received (the listener never sends any), or -1 when it did not close.
+    long finish() {
+        shutdown(fd_, SHUT_WR);
+        long received = 0;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+            if (n == 0) return received;
+            if (n < 0) return -1;
+            received += n;
+        }
+    }
+
+    // True when the listener has closed this connection: recv gives end of
+    // stream without our side having shut down.
+    bool closed_by_listener() {
+        char c;
+        return recv(fd_, &c, 1, 0) == 0;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct report {
+    int id;
+    std::string play_url;  // "" and has_url false when the record has none
+    bool has_url;
+    bool operator==(const report&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const report& r) {
+    os << r.id;
+    if (r.has_url) os << " play_url=\"" << r.play_url << '"';
+    return os;
+}
+
+report plain(int id) { return {id, "", false}; }
+report play(std::string url) { return {adapter_msg::play_url, std::move(url), true}; }
+
+std::vector<report> drain_adapter() {
+    std::vector<report> out;
+    int id = 0;
+    base_value record;
+    while (message_adapter::get_instance()->get_message(id, record)) {
+        report r{id, "", false};
+        r.has_url = record.read_string_value(adapter_key::play_url, r.play_url);
+        out.push_back(r);
+        record = base_value();
+    }
+    return out;
+}
+
+int open_fd_count() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// Runs the real listener procedure on a SimpleThread on a free port.
+class command_server_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        port_ = free_port();
+        set_command_port(std::to_string(port_));
+        drain_adapter();
+        ASSERT_TRUE(listener_.Run());
+    }
+    void TearDown() override { listener_.Stop(); }
+
+    unsigned short port_ = 0;
+    SimpleThread listener_{command_server_proc, nullptr, SimpleThread::kDefaultWaitMs};
+};
+
+}  // namespace
+
+TEST_F(command_server_test, batches_become_window_reports) {
+    const std::string zero_first("\0nextpage", 9);
+    const std::string rtsp_with_zero("rtsp://10.0.0.5/cam\0nextpage", 28);
+    const std::string long_rtsp = "rtsp://10.0.0.5:8554/" + std::string(200, 'a');
+    const std::string megabyte = "nextpage" + std::string(1 << 20, 'x');
+    std::string garbage;
+    for (int i = 0; i < 4096; ++i) garbage += static_cast<char>(0x80 | (i * 37 % 128));
+
+    const struct {
+        const char* behaviour;
+        std::vector<std::string> sends;  // each send is one batch
+        std::vector<report> expected;
+    } cases[] = {
+        {"word with a line feed", {"nextpage\n"}, {plain(adapter_msg::next_page)}},
+        {"word inside other letters", {"xxlastpagexx"}, {plain(adapter_msg::last_page)}},
+        {"stopplay", {"stopplay"}, {plain(adapter_msg::stop_play)}},
+        {"fullscreen", {"fullscreen"}, {plain(adapter_msg::fullscreen)}},
+        {"escfullscreen is never also fullscreen", {"escfullscreen"}, {plain(adapter_msg::esc_fullscreen)}},
+        {"rtsp text with stopplay after it: play with the whole text",
+         {"rtsp://192.168.1.20:8554/live stopplay"}, {play("rtsp://192.168.1.20:8554/live stopplay")}},
+        {"several words in one batch: the first in word order only", {"nextpage lastpage"},
+         {plain(adapter_msg::last_page)}},
+        {"each batch counts once", {"nextpage", "nextpage"},
+         {plain(adapter_msg::next_page), plain(adapter_msg::next_page)}},
+        {"word split over two sends", {"next", "page"}, {}},
+        {"zero byte before the word", {zero_first}, {}},
+        {"text ends at the first zero byte", {rtsp_with_zero}, {play("rtsp://10.0.0.5/cam")}},
+        {"long text cut to its first 127 bytes", {long_rtsp}, {play(long_rtsp.substr(0, 127))}},
+        {"word after byte 127 is cut off", {std::string(127, '.') + "nextpage"}, {}},
+        {"unknown text", {"hello", "NEXTPAGE"}, {}},
+        {"batch of 1 MB is consumed whole", {megabyte, "lastpage"},
+         {plain(adapter_msg::next_page), plain(adapter_msg::last_page)}},
+        {"binary garbage does not stop a later word", {garbage, "stopplay"}, {plain(adapter_msg::stop_play)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        phone p(port_);
+        ASSERT_TRUE(p.connected());
+        for (const std::string& bytes : c.sends) {
+            p.send_all(bytes);
+            ASSERT_TRUE(p.wait_read_by_server());
+        }
+        EXPECT_EQ(p.finish(), 0) << "bytes written back, or connection not closed after ours";
+        EXPECT_EQ(drain_adapter(), c.expected);
+    }
+}
+
+TEST_F(command_server_test, many_phones_at_once_are_all_served) {
+    // Baseline with the listener up: a first phone has been served.
+    {
+        phone first(port_);
+        first.send_all("fullscreen");
+        ASSERT_EQ(first.finish(), 0);
+    }
+    ASSERT_EQ(drain_adapter(), std::vector<report>{plain(adapter_msg::fullscreen)});
+    const int baseline = open_fd_count();
+
+    // A phone that sends garbage and stays connected throughout.
+    phone noisy(port_);
+    noisy.send_all(std::string(64 * 1024, '\x7f'));
+
+    constexpr int count = 200;
+    const char* words[] = {"nextpage", "lastpage", "stopplay", "rtsp://10.1.1.1/s"};
+    std::vector<std::unique_ptr<phone>> phones;
+    for (int i = 0; i < count; ++i) {
+        phones.push_back(std::make_unique<phone>(port_));
+        ASSERT_TRUE(phones.back()->connected()) << i;
+    }
+    for (int i = 0; i < count; ++i) phones[i]->send_all(words[i % 4]);
+    for (int i = 0; i < count; ++i) ASSERT_EQ(phones[i]->finish(), 0) << i;
+
+    std::map<int, int> by_id;
+    for (const report& r : drain_adapter()) ++by_id[r.id];
+    const std::map<int, int> expected = {{adapter_msg::next_page, count / 4},
+                                         {adapter_msg::last_page, count / 4},
+                                         {adapter_msg::stop_play, count / 4},
+                                         {adapter_msg::play_url, count / 4}};
+    EXPECT_EQ(by_id, expected);
+
+    // The garbage sender still gets its words through.
+    noisy.send_all("nextpage");
+    EXPECT_EQ(noisy.finish(), 0);
+    EXPECT_EQ(drain_adapter(), std::vector<report>{plain(adapter_msg::next_page)});
+
+    // Every connection closed by its phone has been closed on our side too.
+    phones.clear();
+    const auto until = std::chrono::steady_clock::now() + eventually;
+    while (open_fd_count() > baseline + 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(open_fd_count(), baseline + 1) << "only the noisy phone's own socket is left";
+}
+
+TEST_F(command_server_test, stopping_closes_every_connection_and_the_listener) {
+    listener_.Stop();
+    std::fflush(stdout);  // the earlier run's lines stay out of the capture
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(listener_.Run());
+
+    phone idle(port_), active(port_);
+    ASSERT_TRUE(idle.connected() && active.connected());
+    active.send_all("nextpage");
+    ASSERT_TRUE(active.wait_read_by_server());
+
+    listener_.Stop();
+    unsigned code = 1;
+    EXPECT_TRUE(listener_.GetExitCode(code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(listener_.GetStopState(), ThreadStopNone);
+    EXPECT_TRUE(idle.closed_by_listener());
+    EXPECT_TRUE(active.closed_by_listener());
+    EXPECT_EQ(drain_adapter(), std::vector<report>{plain(adapter_msg::next_page)});
+
+    const std::string p = std::to_string(port_);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Starting echo mgr on ports " + p + ", " + p + "\n"
+              "NO, it is true that last message: App Core app_instance::app_proc_thread quit\n");
+
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port_);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_NE(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << "listener still open";
+    close(fd);
+}
+
+TEST_F(command_server_test, busy_port_leaves_the_thread_idle_but_stoppable) {
+    // Someone else listens on the port.
+    const int other = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(other, 4), 0);
+    socklen_t len = sizeof a;
+    getsockname(other, reinterpret_cast<sockaddr*>(&a), &len);
+
+    for (const std::string& port : {std::to_string(ntohs(a.sin_port)), std::string("no-port")}) {
+        SCOPED_TRACE(port);
+        listener_.Stop();
+        set_command_port(port);
+        std::fflush(stdout);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(listener_.Run());
+        std::this_thread::sleep_for(700ms);  // more than one poll
+        EXPECT_TRUE(listener_.IsThreadCreated()) << "the thread keeps polling";
+        listener_.Stop();
+        unsigned code = 1;
+        EXPECT_TRUE(listener_.GetExitCode(code));
+        EXPECT_EQ(code, 0u) << "ended by its stop state, not cancelled";
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.substr(0, out.find('\n') + 1), "Starting echo mgr on ports " + port + ", none\n");
+    }
+    close(other);
+}
