@@ -1,0 +1,33 @@
+#include "platform/wx/image.h"
+
+#include <mutex>
+
+#include <wx/filename.h>
+#include <wx/log.h>
+
+namespace platform::wx {
+
+namespace {
+
+// The decoders wx knows; added once per process. Decoding needs no display.
+void ensure_handlers() {
+  static std::once_flag once;
+  std::call_once(once, [] { wxInitAllImageHandlers(); });
+}
+
+}  // namespace
+
+std::unique_ptr<image> image::load(const std::string& utf8_path) {
+  if (utf8_path.empty()) return nullptr;
+  const wxString path = wxString::FromUTF8(utf8_path.c_str());
+  if (!wxFileName::FileExists(path)) return nullptr;
+  ensure_handlers();
+  // A failed decode logs through wx, which a GUI program turns into a modal
+  // box; a missing image is an ordinary case here, so keep it silent.
+  wxLogNull quiet;
+  wxImage pixels;
+  if (!pixels.LoadFile(path, wxBITMAP_TYPE_ANY) || !pixels.IsOk()) return nullptr;
+  return std::make_unique<image>(std::move(pixels));
+}
+
+}  // namespace platform::wx
