@@ -1,5 +1,6 @@
 #include "tools/crt_tool.h"
 
+#include <locale.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -80,7 +81,11 @@ float crt_tool::powerrating_to_star(float rating) {
 }
 
 float crt_tool::wstring_to_float(const std::wstring& text) {
-    return static_cast<float>(std::wcstod(text.c_str(), nullptr));
+    // Always a '.' decimal point: the window toolkit switches the process to
+    // the user's locale, which may use ','.
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (!c_locale) return static_cast<float>(std::wcstod(text.c_str(), nullptr));
+    return static_cast<float>(wcstod_l(text.c_str(), nullptr, c_locale));
 }
 
 long crt_tool::wstring_to_long(const std::wstring& text) { return std::wcstol(text.c_str(), nullptr, 10); }

@@ -46,7 +46,7 @@ public:
     // Half-star steps: 0 or less -> 0, up to 1.5 -> 0.5, then +0.5 per step of
     // one up to 9.5, above 9.5 -> 5.
     static float powerrating_to_star(float rating);
-    // C runtime wide conversions: leading blanks skipped, trailing text ignored,
+    // C runtime wide conversions in the C locale: leading blanks skipped, trailing text ignored,
     // 0 when there is no number.
     static float wstring_to_float(const std::wstring& text);
     static long wstring_to_long(const std::wstring& text);

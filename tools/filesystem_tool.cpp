@@ -191,7 +191,7 @@ bool filesystem_tool::isMP3Name(const char* name) {
     const std::size_t dot = text.rfind('.');
     if (dot == std::string::npos) return false;
     std::string ext = text.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : ext) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     return ext == "mp3" || ext == "m4a" || ext == "aac" || ext == "wav" || ext == "wma";
 }
 

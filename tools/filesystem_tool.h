@@ -72,8 +72,11 @@ public:
     static bool filter_chars_1(wchar_t* text, bool replace, const wchar_t* set);
     // Acts on every character that is not an ASCII letter/digit, '.', '_' or '-'.
     static bool filter_chars_2(char* text, bool replace);
-    // Copies a file name into `dst` (257 bytes) fit for an FTP server; see the
-    // source for the long-name rule. True when something was replaced or cut.
+    // Copies a file name into `dst` (257 bytes) fit for an FTP server. A name
+    // under 256 characters is filtered with filter_chars_2 (replace mode) and the
+    // result tells whether anything was replaced. A longer one (only its first
+    // 259 characters are read) loses everything from its first '.', is cut to
+    // 256 characters, is not filtered, and the result is true.
     static bool form_ftp_filename(char* dst, const char* name);
     // Writes the UTF-8 form of `text` with one fwrite of one element; returns the
     // elements written (1, or 0 on failure or for an empty text). `count` unused.

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <cwchar>
 #include <memory>
+#include <type_traits>
 
 #include "tools/filesystem_tool.h"
 
@@ -220,6 +221,11 @@ int base64_value(unsigned char c) {
 }
 
 // ---- Small helpers -------------------------------------------------------------
+
+// Case mapping of the C locale: ASCII letters only, whatever locale the
+// process (or the window toolkit) has set.
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool is_blank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
 
@@ -623,7 +629,7 @@ void string_tool::stripNL_A(char* buf) {
 
 char* string_tool::str_to_lower(char* buf) {
     if (!buf) return buf;
-    for (char* p = buf; *p; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    for (char* p = buf; *p; ++p) *p = ascii_lower(*p);
     return buf;
 }
 
@@ -652,15 +658,14 @@ char* string_tool::stringDup_A(char* old, const char* src) {
 bool string_tool::compare_nocase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
+        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
     }
     return true;
 }
 
 bool string_tool::search(const std::string& text, const std::string& pattern) {
     auto lower = [](std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : s) c = ascii_lower(c);
         return s;
     };
     return lower(text).find(lower(pattern)) != std::string::npos;
@@ -689,7 +694,7 @@ char* string_tool::myStrtok(const char* text, char delim) {
     strtok_scan& s = g_strtok;
     if (text) {
         const std::size_t n = strnlen(text, strtok_buffer_size - 1);
-        std::memcpy(s.buf, text, n);
+        std::memmove(s.buf, text, n);  // the text may be a token of the previous scan
         s.buf[n] = 0;
         s.pos = 0;
         s.len = n;

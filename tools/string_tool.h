@@ -126,7 +126,7 @@ public:
     static void stripCR(wchar_t* buf);
     static void stripNL(wchar_t* buf);
     static void stripNL_A(char* buf);
-    // Lower-cases every byte in place (C runtime case mapping); returns `buf`.
+    // Lower-cases every ASCII letter in place (the C locale's mapping); returns `buf`.
     static char* str_to_lower(char* buf);
 
     // ---- Copies, searches and scanners ------------------------------------------
@@ -136,9 +136,9 @@ public:
     // or `src` itself.
     static wchar_t* stringDup(wchar_t* old, const wchar_t* src);
     static char* stringDup_A(char* old, const char* src);
-    // Same length and same bytes after upper-casing.
+    // Same length and same bytes after upper-casing ASCII letters.
     static bool compare_nocase(const std::string& a, const std::string& b);
-    // Case-insensitive substring test; an empty pattern is always found.
+    // Substring test ignoring ASCII case; an empty pattern is always found.
     static bool search(const std::string& text, const std::string& pattern);
     // True when the text holds "<!DOCTYPE" or "navbar.js" (case-sensitive).
     static bool is_html(const std::string& text);
