@@ -209,6 +209,13 @@ bool SimpleThread::GetExitCode(unsigned& code) const
     return true;
 }
 
+// Built without AddressSanitizer stack redzones: a Stop that cancels a
+// sleeping thread unwinds this frame from inside nanosleep, and the redzones
+// of a frame left that way would stay poisoned beneath the first cleanup
+// handler above it, where the sanitizer's own bookkeeping then trips on them.
+#if defined(__SANITIZE_ADDRESS__)
+__attribute__((no_sanitize_address))
+#endif
 void SimpleThread::ThreadSleep(int milliseconds)
 {
     if (milliseconds <= 0) {

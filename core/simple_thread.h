@@ -17,7 +17,9 @@
 //   4. if the thread still runs (a loop with no cancellation point), detach
 //      it and forget it. Stop therefore never hangs; such a thread runs on
 //      unmanaged, and it must not touch this object once the owner destroys it.
-// In cases 2-4 the exit code is 1. The start-up code of the thread keeps its
+// In cases 2-4 the exit code is 1. Under AddressSanitizer (GCC 12) a
+// cancellation that lands inside an instrumented frame with stack redzones
+// and no cleanup can trip the sanitizer; ThreadSleep is built without them. The start-up code of the thread keeps its
 // bookkeeping in a block it shares with this object, so an abandoned thread
 // never reaches into a destroyed SimpleThread on its own.
 #pragma once

@@ -1,0 +1,518 @@
+// The core instance end to end without a window: each test builds a fresh
+// app_instance in a temporary home, starts it (real store file, real command
+// listener on a free loopback-chosen port, real user sessions), drives it
+// through its posting operations and watches the window adapter's queue, the
+// SQLite file and the lines on standard output.
+#include "core/app_instance.h"
+
+#include "core/app_settings.h"
+#include "core/message_adapter.h"
+#include "service/user_session.h"
+#include "store/local_store.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A loopback port that was free a moment ago (bound to port 0, then closed).
+int free_port()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof(addr);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        if (fd >= 0) ::close(fd);
+        return 0;
+    }
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// One report taken from the window adapter.
+struct report {
+    int id = 0;
+    base_value record;
+
+    std::string text(const char* key) const
+    {
+        std::string out;
+        record.read_string_value(key, out);
+        return out;
+    }
+    int number(const char* key) const
+    {
+        int out = -100;
+        record.read_int_value(key, out);
+        return out;
+    }
+    bool flag(const char* key) const
+    {
+        bool out = false;
+        record.read_bool_value(key, out);
+        return out;
+    }
+};
+
+// Plays the window's part: drains the adapter's queue into a list.
+class adapter_watch {
+public:
+    void drain()
+    {
+        int id = 0;
+        base_value record;
+        while (message_adapter::get_instance()->get_message(id, record)) seen_.push_back({id, record});
+    }
+    // Drains until `count` reports with window id `id` have arrived (or 20 s).
+    bool wait_for(int id, std::size_t count = 1)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            drain();
+            if (count_of(id) >= count) return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+    std::size_t count_of(int id) const
+    {
+        std::size_t n = 0;
+        for (const report& r : seen_) n += r.id == id;
+        return n;
+    }
+    std::vector<int> ids() const
+    {
+        std::vector<int> out;
+        for (const report& r : seen_) out.push_back(r.id);
+        return out;
+    }
+    std::vector<int> login_results() const
+    {
+        std::vector<int> out;
+        for (const report& r : seen_)
+            if (r.id == adapter_msg::login_result) out.push_back(r.number(adapter_key::ret_code));
+        return out;
+    }
+    const std::vector<report>& seen() const { return seen_; }
+    void forget() { seen_.clear(); }
+
+private:
+    std::vector<report> seen_;
+};
+
+// Sends file descriptor 1 to a file for its lifetime; lines() gives what
+// was written there.
+class stdout_capture {
+public:
+    explicit stdout_capture(fs::path file) : file_(std::move(file))
+    {
+        std::fflush(stdout);
+        saved_ = ::dup(1);
+        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 1);
+        ::close(fd);
+    }
+    ~stdout_capture() { restore(); }
+    stdout_capture(const stdout_capture&) = delete;
+    stdout_capture& operator=(const stdout_capture&) = delete;
+
+    void restore()
+    {
+        if (saved_ < 0) return;
+        std::fflush(stdout);
+        ::dup2(saved_, 1);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    // Captured lines that contain `part`, in order.
+    std::vector<std::string> lines_with(const std::string& part)
+    {
+        restore();
+        std::ifstream in(file_);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);)
+            if (line.find(part) != std::string::npos) out.push_back(line);
+        return out;
+    }
+
+private:
+    fs::path file_;
+    int saved_ = -1;
+};
+
+std::string without_newline(const char* line)
+{
+    std::string s(line);
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+}
+
+struct account_row {
+    std::string user;
+    std::string session_id;
+    int remember = -1;
+};
+
+class AppInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override { make_home(); }
+    void TearDown() override { drop_home(); }
+
+    // A temporary home with its data and config folders, a free command port
+    // and no current user; drop_home destroys the core and removes it all.
+    void make_home()
+    {
+        char pattern[] = "/tmp/lm_app_instance_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        fs::create_directories(root_ / "data");
+        fs::create_directories(root_ / "config");
+        ::setenv("HOME", root_.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+        set_command_port(std::to_string(free_port()));
+        set_current_user("");
+        watch_.drain();
+        watch_.forget();
+    }
+
+    void drop_home()
+    {
+        core_.reset();
+        watch_.drain();
+        watch_.forget();
+        std::error_code ignored;
+        if (!root_.empty()) fs::remove_all(root_, ignored);
+        root_.clear();
+    }
+
+    // Starts the next case of a table on a fresh home.
+    void next_case()
+    {
+        drop_home();
+        make_home();
+    }
+
+    // A fresh, started core. The sign-out request of a normal logout goes to
+    // a closed loopback port, never to the built-in service host.
+    app_instance& start_core(app_instance::sign_in_fn sign_in = {})
+    {
+        core_ = std::make_unique<app_instance>(std::move(sign_in));
+        set_app_server("127.0.0.1:" + std::to_string(free_port()));
+        core_->start();
+        return *core_;
+    }
+
+    fs::path db_path() const { return root_ / "data" / "LessonMate" / local_store::db_file_name; }
+
+    account_row stored_account() const
+    {
+        SQLite::Database db(db_path().string(), SQLite::OPEN_READONLY);
+        SQLite::Statement rows(db, "select user_name, session_id, remember_me from account_info");
+        account_row row;
+        int count = 0;
+        while (rows.executeStep()) {
+            ++count;
+            row.user = rows.getColumn(0).getString();
+            row.session_id = rows.getColumn(1).getString();
+            row.remember = rows.getColumn(2).getInt();
+        }
+        EXPECT_LE(count, 1);
+        return row;
+    }
+
+    int stored_first_run() const
+    {
+        SQLite::Database db(db_path().string(), SQLite::OPEN_READONLY);
+        return db.execAndGet("select first_run from app_flag").getInt();
+    }
+
+    // Waits for the automatic login of the start to be reported.
+    void wait_auto_login()
+    {
+        ASSERT_TRUE(watch_.wait_for(adapter_msg::login_result));
+        ASSERT_TRUE(watch_.wait_for(adapter_msg::lock, 2));
+    }
+
+    // Quits with type 1 and waits for the window's "quit UI": the store is
+    // closed afterwards, so the file can be read.
+    void quit_and_wait()
+    {
+        core_->post_quit(quit_type::login_cancel);
+        ASSERT_TRUE(watch_.wait_for(adapter_msg::quit_ui));
+    }
+
+    fs::path root_;
+    adapter_watch watch_;
+    std::unique_ptr<app_instance> core_;
+};
+
+TEST_F(AppInstanceTest, StartSignsInTheBuiltInAccountAndReportsInOrder)
+{
+    app_instance& core = start_core();
+    EXPECT_TRUE(core.is_running());
+    wait_auto_login();
+    ASSERT_TRUE(watch_.wait_for(adapter_msg::first_run));
+
+    // lock, "Login...", the session's "Init Dir...", result 0, unlock, first run.
+    const std::vector<report>& seen = watch_.seen();
+    ASSERT_EQ(watch_.ids(), (std::vector<int>{adapter_msg::lock, adapter_msg::progress_text,
+                                              adapter_msg::progress_text, adapter_msg::login_result,
+                                              adapter_msg::lock, adapter_msg::first_run}));
+    EXPECT_TRUE(seen[0].flag(adapter_key::lock));
+    EXPECT_EQ(seen[1].text(adapter_key::desc), app_instance::kLoginProgressText);
+    EXPECT_TRUE(seen[1].flag(adapter_key::lock));  // the reused record keeps "lock"
+    EXPECT_EQ(seen[2].text(adapter_key::desc), user_session::kInitDirText);
+    EXPECT_EQ(seen[3].number(adapter_key::ret_code), 0);
+    EXPECT_FALSE(seen[4].flag(adapter_key::lock));
+    EXPECT_EQ(seen[4].text(adapter_key::desc), app_instance::kLoginProgressText);
+
+    EXPECT_EQ(core.session_users(), std::vector<std::string>{get_account_user()});
+    EXPECT_EQ(get_current_user(), get_account_user());
+    EXPECT_EQ(get_brand(), app_instance::kBrandWord);
+
+    quit_and_wait();
+    const account_row row = stored_account();
+    EXPECT_EQ(row.user, get_account_user());
+    EXPECT_EQ(row.remember, 1);
+    EXPECT_EQ(row.session_id.size(), 32u);  // the signed-in session's id
+    EXPECT_EQ(stored_first_run(), 0);
+}
+
+// Each quit path prints its lines in order, notifies the window once, and
+// leaves the core stopped: a second quit and later postings stay unserved.
+TEST_F(AppInstanceTest, QuitSequencesPrintTheirLinesInOrder)
+{
+    const std::string start = without_newline(app_instance::kQuitStartLine);
+    const std::string step1 = without_newline(app_instance::kQuitStep1Line);
+    const std::string step2 = without_newline(user_session::kLogoutStep2Line);
+    const std::string step5 = without_newline(user_session::kLogoutStep5Line);
+    const std::string refresh = without_newline(user_session::kRefreshQuitLine);
+    const std::string step7 = without_newline(app_instance::kQuitStep7Line);
+    const std::string step10 = without_newline(app_instance::kQuitStep10Line);
+    const std::string worker_end = without_newline(app_instance::kWorkerEndLine);
+
+    struct quit_case {
+        const char* name;
+        std::function<void(app_instance&)> post;
+        std::vector<std::string> lines;  // through destruction of the core
+        std::vector<int> reports;        // window reports after the quit was posted
+    };
+    const std::vector<quit_case> cases = {
+        {"main window (type 0)", [](app_instance& c) { c.post_quit(quit_type::main_window); },
+         // The session signs out in quit mode; at destruction the worker and
+         // the listener end.
+         {start, step1, step2, step5, refresh, step7, step10, worker_end, worker_end},
+         {adapter_msg::lock, adapter_msg::progress_text, adapter_msg::lock, adapter_msg::quit_ui}},
+        {"no quit_type reads as type 0",
+         [](app_instance& c) {
+             base_value message;
+             message.write_int_value(message_id_key, core_msg::quit);
+             c.post_message(message);
+         },
+         {start, step1, step2, step5, refresh, step7, step10, worker_end, worker_end},
+         {adapter_msg::lock, adapter_msg::progress_text, adapter_msg::lock, adapter_msg::quit_ui}},
+        {"login dialog cancel (type 1)", [](app_instance& c) { c.post_quit(quit_type::login_cancel); },
+         // No session is touched: its refresh thread ends only when the core
+         // is destroyed.
+         {start, worker_end, worker_end, refresh},
+         {adapter_msg::quit_ui}},
+    };
+
+    for (const quit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        next_case();
+        // Observations are checked once standard output is back, so that a
+        // failure's message is not written into the capture.
+        bool running = true;
+        bool store_open = true;
+        std::size_t pending_after_quit = 0;
+        std::size_t pending_after_postings = 0;
+        std::vector<std::string> sessions;
+        std::vector<std::string> lines;
+        {
+            stdout_capture out(root_ / "stdout.txt");
+            app_instance& core = start_core();
+            wait_auto_login();
+            watch_.drain();
+            watch_.forget();
+
+            c.post(core);
+            c.post(core);  // closing twice quickly
+            ASSERT_TRUE(watch_.wait_for(adapter_msg::quit_ui));
+            running = core.is_running();
+            store_open = local_store::is_open();
+            // The second quit stays queued, unserved; new postings are dropped.
+            pending_after_quit = core.pending_messages();
+            core.post_login("anna", "pw", "", 1);
+            core.post_logout(get_account_user());
+            core.auto_login();
+            pending_after_postings = core.pending_messages();
+            std::this_thread::sleep_for(200ms);
+            watch_.drain();
+            sessions = core.session_users();
+            core_.reset();
+            lines = out.lines_with("quit");
+        }
+        EXPECT_FALSE(running);
+        EXPECT_FALSE(store_open);
+        EXPECT_EQ(pending_after_quit, 1u);
+        EXPECT_EQ(pending_after_postings, 1u);
+        EXPECT_EQ(watch_.ids(), c.reports);
+        if (c.reports.size() > 1) {
+            EXPECT_EQ(watch_.seen()[1].text(adapter_key::desc), user_session::kQuitText);
+            EXPECT_TRUE(sessions.empty());
+        } else {
+            EXPECT_EQ(sessions, std::vector<std::string>{get_account_user()});
+        }
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+TEST_F(AppInstanceTest, SecondLoginOfAUserRunsOnItsExistingSession)
+{
+    app_instance& core = start_core();
+    wait_auto_login();
+
+    // Ids without a handler, and a logout of a user without a session, post
+    // nothing; the logins behind them are still served in order.
+    core.post_start_broadcast("pl-7");
+    core.post_stop_broadcast();
+    core.post_logout("ghost");
+    core.post_login("anna", "pw1", "", 0);
+    core.post_login("anna", "pw2", "old-session", 0);
+    ASSERT_TRUE(watch_.wait_for(adapter_msg::login_result, 3));
+    ASSERT_TRUE(watch_.wait_for(adapter_msg::lock, 6));
+
+    EXPECT_EQ(watch_.login_results(), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(watch_.count_of(adapter_msg::logged_out), 0u);
+    EXPECT_EQ(watch_.count_of(adapter_msg::first_run), 1u);  // only the first success
+    EXPECT_EQ(core.session_users(), (std::vector<std::string>{"anna", get_account_user()}));
+    EXPECT_EQ(get_current_user(), "anna");
+}
+
+TEST_F(AppInstanceTest, LogoutOfTheBuiltInUserIsFollowedByAFreshLogin)
+{
+    app_instance& core = start_core();
+    wait_auto_login();
+    watch_.drain();
+    watch_.forget();
+
+    core.post_logout(get_account_user());
+    ASSERT_TRUE(watch_.wait_for(adapter_msg::login_result));
+    ASSERT_TRUE(watch_.wait_for(adapter_msg::lock, 4));
+
+    // The session's sign-out (lock, "User Logout", unlock), 514, then the
+    // automatic login of the built-in account.
+    ASSERT_EQ(watch_.ids(),
+              (std::vector<int>{adapter_msg::lock, adapter_msg::progress_text, adapter_msg::lock,
+                                adapter_msg::logged_out, adapter_msg::lock, adapter_msg::progress_text,
+                                adapter_msg::progress_text, adapter_msg::login_result, adapter_msg::lock}));
+    EXPECT_EQ(watch_.seen()[1].text(adapter_key::desc), user_session::kUserLogoutText);
+    EXPECT_EQ(watch_.login_results(), std::vector<int>{0});
+    EXPECT_EQ(core.session_users(), std::vector<std::string>{get_account_user()});
+
+    quit_and_wait();
+    const account_row row = stored_account();
+    EXPECT_EQ(row.user, get_account_user());
+    EXPECT_EQ(row.remember, 1);
+    EXPECT_EQ(row.session_id.size(), 32u);  // the new session's id
+}
+
+// What a login or a save-account message leaves in the store after the
+// automatic login of the built-in account (remember 1) has stored it.
+TEST_F(AppInstanceTest, RememberDecidesWhatTheStoreKeeps)
+{
+    struct store_case {
+        const char* name;
+        std::function<void(app_instance&)> post;
+        std::string user;
+        int remember;
+        bool has_session_id;
+    };
+    const std::vector<store_case> cases = {
+        {"save-account with remember true stores 1",
+         [](app_instance& c) { c.post_save_account("anna", "pw", true); }, "anna", 1, false},
+        {"save-account with remember false stores 0",
+         [](app_instance& c) { c.post_save_account("anna", "pw", false); }, "anna", 0, false},
+        {"login with remember 2 stores nothing",
+         [](app_instance& c) { c.post_login("anna", "pw", "", 2); }, "", 1, true},
+        {"login with remember 1 stores the account and its session",
+         [](app_instance& c) { c.post_login("anna", "pw", "", 1); }, "anna", 1, true},
+    };
+    for (const store_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        next_case();
+        app_instance& core = start_core();
+        wait_auto_login();
+        c.post(core);
+        quit_and_wait();
+
+        const account_row row = stored_account();
+        EXPECT_EQ(row.user, c.user.empty() ? get_account_user() : c.user);
+        EXPECT_EQ(row.remember, c.remember);
+        EXPECT_EQ(!row.session_id.empty(), c.has_session_id);
+    }
+}
+
+// A session whose sign-in fails: the stored session id is forgotten and the
+// built-in account is tried again, at most kMaxAutoLoginRetries times in a
+// row; a success resets the count.
+TEST_F(AppInstanceTest, FailedLoginFallsBackToTheBuiltInAccountBoundedly)
+{
+    constexpr int kRefused = 7;
+    std::atomic<int> calls{0};
+    std::atomic<int> succeed_on_call{3};  // calls 1 and 2 fail, 3 succeeds, later ones fail
+    app_instance& core = start_core(
+        [&](user_session&, const std::string&, const std::string&, bool) {
+            const int call = ++calls;
+            return call == succeed_on_call ? 0 : kRefused;
+        });
+
+    ASSERT_TRUE(watch_.wait_for(adapter_msg::login_result, 3));
+    EXPECT_EQ(watch_.login_results(), (std::vector<int>{kRefused, kRefused, 0}));
+
+    // A new series of failures, started by a login from the dialog: the
+    // first failure plus three automatic retries, then no more.
+    core.post_login("anna", "pw", "", 1);
+    ASSERT_TRUE(watch_.wait_for(adapter_msg::login_result, 7));
+    std::this_thread::sleep_for(300ms);
+    watch_.drain();
+    EXPECT_EQ(watch_.login_results(),
+              (std::vector<int>{kRefused, kRefused, 0, kRefused, kRefused, kRefused, kRefused}));
+    EXPECT_EQ(calls.load(), 7);
+    EXPECT_EQ(core.pending_messages(), 0u);
+    // A failed login keeps the session it ran on.
+    EXPECT_EQ(core.session_users(), (std::vector<std::string>{"anna", get_account_user()}));
+
+    quit_and_wait();
+    EXPECT_TRUE(stored_account().session_id.empty());
+}
+
+}  // namespace
