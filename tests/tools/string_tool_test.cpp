@@ -5,10 +5,11 @@
 
 #include <array>
 #include <cstring>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -341,7 +342,18 @@ TEST(StringToolTime, DurationTexts) {
 
 TEST(StringToolTime, DateTextIsMonthDayYear) {
     const std::string text = string_tool::ws2s(string_tool::get_time_string());
-    EXPECT_TRUE(std::regex_match(text, std::regex(R"((0[1-9]|1[0-2])/(0[1-9]|[12]\d|3[01])/\d\d)"))) << text;
+    int month = 0, day = 0, year = -1;
+    char tail = 0;
+    ASSERT_EQ(text.size(), 8u) << text;
+    ASSERT_EQ(std::sscanf(text.c_str(), "%2d/%2d/%2d%c", &month, &day, &year, &tail), 3) << text;
+    EXPECT_EQ(text[2], '/');
+    EXPECT_EQ(text[5], '/');
+    EXPECT_TRUE(month >= 1 && month <= 12) << text;
+    EXPECT_TRUE(day >= 1 && day <= 31) << text;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    EXPECT_EQ(year, local.tm_year % 100);
 }
 
 // ---- Trimming -------------------------------------------------------------------------
