@@ -81,10 +81,17 @@ struct file_closer {
 }  // namespace
 
 std::string app_config_path() {
-    return string_tool::ws2s(filesystem_tool::get_airvane_datapath("")) + app_config_file_name;
+    std::string folder = string_tool::ws2s(filesystem_tool::get_airvane_datapath(""));
+    // Without a data folder there is no configuration: the bare file name
+    // would otherwise point at the root of the file system.
+    if (folder.empty()) return {};
+    return folder + app_config_file_name;
 }
 
-int load_app_config() { return load_app_config(app_config_path()); }
+int load_app_config() {
+    std::string path = app_config_path();
+    return path.empty() ? -1 : load_app_config(path);
+}
 
 int load_app_config(const std::string& path) {
     std::unique_ptr<std::FILE, file_closer> file(std::fopen(path.c_str(), "r"));

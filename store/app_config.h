@@ -10,10 +10,11 @@ inline constexpr const char* app_config_file_name = "/boothcast-basic.cfg";
 
 // The configuration file's path: the per-user data folder of
 // filesystem_tool::get_airvane_datapath (created when missing) plus
-// app_config_file_name.
+// app_config_file_name; empty when there is no data folder.
 std::string app_config_path();
 
-// Reads the configuration file at app_config_path(); see the overload.
+// Reads the configuration file at app_config_path() (-1 when that is empty);
+// see the overload.
 int load_app_config();
 
 // Reads the configuration file at `path` and applies it to the settings.

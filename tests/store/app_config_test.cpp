@@ -160,6 +160,12 @@ TEST_F(app_config_test, default_path_is_read) {
     std::ofstream(path) << "[server]\napp_srv = from.documents\n";
     EXPECT_EQ(load_app_config(), 0);
     EXPECT_EQ(get_app_server(), "from.documents");
+
+    // No data folder (Documents cannot be made under a home that is a file):
+    // nothing is read, not even a file of that name at the root.
+    ::setenv("HOME", folder_.write("not-a-folder", "").c_str(), 1);
+    EXPECT_EQ(app_config_path(), "");
+    EXPECT_EQ(load_app_config(), -1);
 }
 
 }  // namespace
