@@ -1,0 +1,123 @@
+#include "ui/toolkit/resource_table.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include <json/reader.h>
+
+namespace {
+
+struct file_closer {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// A number as an unsigned 32-bit value; anything else, a negative or a too
+// large number counts as 0.
+std::uint32_t to_u32(const Json::Value& v) {
+  if (v.isUInt()) return v.asUInt();
+  if (v.isUInt64()) return static_cast<std::uint32_t>(v.asUInt64());
+  if (v.isDouble()) {
+    const double d = v.asDouble();
+    if (d >= 0 && d < 4294967296.0) return static_cast<std::uint32_t>(d);
+  }
+  return 0;
+}
+
+}  // namespace
+
+resource_table& resource_table::get_instance() {
+  static resource_table instance;
+  return instance;
+}
+
+void resource_table::init(const std::string& folder) {
+  folder_ = folder;
+  load_string_table(string_section);
+  load_image_table(default_section);
+  load_color_table(default_section);
+}
+
+void resource_table::load_string_table(const std::string& section) { load_table(string_file, section, strings_); }
+void resource_table::load_image_table(const std::string& section) { load_table(image_file, section, images_); }
+void resource_table::load_color_table(const std::string& section) { load_table(color_file, section, colors_); }
+
+void resource_table::load_table(const char* file, const std::string& section, Json::Value& target) {
+  Json::Value root;
+  read_json_file(folder_ + file, root);
+  if (root.isObject() && root.isMember(section)) {
+    target.clear();
+    target = root[section];
+  }
+}
+
+bool resource_table::read_json_file(const std::string& path, Json::Value& value) {
+  std::unique_ptr<std::FILE, file_closer> f(std::fopen(path.c_str(), "r"));
+  if (!f) {
+    // A missing or unopenable table is reported like an unreadable one.
+    std::perror(msg_read_failed);
+    return false;
+  }
+  long size = -1;
+  if (std::fseek(f.get(), 0, SEEK_END) == 0) size = std::ftell(f.get());
+  std::rewind(f.get());
+  if (size < 0 || static_cast<unsigned long>(size) >= std::numeric_limits<std::size_t>::max()) {
+    std::perror(msg_read_failed);
+    return false;
+  }
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<std::size_t>(size) + 1]);
+  if (!buffer) {
+    std::perror(msg_no_memory);
+    return false;
+  }
+  const std::size_t got = std::fread(buffer.get(), 1, static_cast<std::size_t>(size), f.get());
+  buffer[got] = '\0';
+
+  Json::Reader reader;
+  const bool ok = reader.parse(buffer.get(), buffer.get() + got, value, true);
+  if (!ok) {
+    // A half-parsed document is not used: the table stays empty.
+    value = Json::Value();
+    std::perror(msg_read_failed);
+  }
+  return ok;
+}
+
+const Json::Value* resource_table::find(const Json::Value& table, const std::string& key) const {
+  if (!table.isObject()) return nullptr;
+  return table.find(key.data(), key.data() + key.size());
+}
+
+std::string resource_table::get_string(const std::string& key) const {
+  const Json::Value* v = find(strings_, key);
+  if (!v || !(v->isString() || v->isNumeric() || v->isBool())) return {};
+  return v->asString();
+}
+
+std::string resource_table::get_image_path(const std::string& key) const {
+  const Json::Value* v = find(images_, key);
+  if (!v || !v->isString()) return {};
+  return folder_ + v->asString();
+}
+
+platform::wx::colorref resource_table::get_color(const std::string& key) const {
+  const Json::Value* v = find(colors_, key);
+  if (!v) return 0;
+  if (v->isObject() || v->isNull()) {
+    auto component = [v](const char* name) -> std::uint32_t {
+      const Json::Value* c = v->isObject() ? v->find(name, name + 1) : nullptr;
+      return c ? (to_u32(*c) & 0xFFu) : 0u;
+    };
+    return component("r") | (component("g") << 8) | (component("b") << 16);
+  }
+  return to_u32(*v);
+}
+
+std::string resource_table::folder_beside_executable() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "res/";
+  return (exe.parent_path() / "res").string() + "/";
+}
