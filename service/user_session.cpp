@@ -40,7 +40,9 @@ std::string make_session_token() {
     const ssize_t got = getrandom(bytes + filled, sizeof(bytes) - filled, 0);
     if (got > 0) {
       filled += static_cast<std::size_t>(got);
-    } else if (got < 0 && errno != EINTR) {
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
       break;
     }
   }

@@ -120,6 +120,45 @@ TEST_F(CgiCallerTest, OutcomesGiveTheirCodesAndLines) {
   }
 }
 
+// Requests that must not go out: a certificate made out to another name,
+// and a URL longer than the client takes.
+TEST_F(CgiCallerTest, RefusedRequestsNeverReachTheServer) {
+  loopback_server server({200, "<r/>", 0, true});
+  const std::string other = "other.example:" + std::to_string(server.port());
+  curl_client_options options;
+  options.ca_file = get_test_pki().ca_file;
+  options.resolve = {other + ":127.0.0.1", server.resolve_entry()};
+  auto client = std::make_unique<httpclient_curl_impl>();
+  client->set_options(options);
+  cgi_caller caller(std::move(client));
+
+  Json::Value long_params = check_params();
+  long_params["pad"] = std::string(1000, 'x');
+  struct refusal {
+    const char* what;
+    std::string host;
+    Json::Value params;
+  };
+  const refusal refusals[] = {
+      {"certificate for another name", other, check_params()},
+      {"URL over 1023 characters", server.host(), long_params},
+  };
+  for (const refusal& r : refusals) {
+    Json::Value result(Json::objectValue);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(caller.call_cgi(cgi_api_name::airvane_api_login_cgi, r.host, r.params, result), 1) << r.what;
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr(kConnectFailed)) << r.what;
+  }
+  EXPECT_TRUE(server.requests().empty());
+
+  // The same client reaches the server under its own name.
+  Json::Value result(Json::objectValue);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(caller.call_cgi(cgi_api_name::airvane_api_login_cgi, server.host(), check_params(), result), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
 // The request on the wire: a GET of the exact path and query, the right
 // Host, the program's user agent, text only, no cookie.
 TEST_F(CgiCallerTest, SendsAPlainGet) {
