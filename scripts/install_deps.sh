@@ -9,13 +9,15 @@ build_pkgs=(
   libjsoncpp-dev librapidxml-dev rapidjson-dev
   libsqlite3-dev libsqlitecpp-dev libinih-dev
   libqrencode-dev libasio-dev libcurl4-openssl-dev
-  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libcairo2-dev
   libwxgtk3.2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 run_pkgs=( xdg-utils )
 test_pkgs=(
   xvfb xauth xdotool sqlite3 zbar-tools openssl python3 ffmpeg imagemagick
+  python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
 )
 
 want=("${build_pkgs[@]}" "${run_pkgs[@]}")
