@@ -27,9 +27,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -397,7 +399,18 @@ TEST_F(AppInstanceTest, QuitSequencesPrintTheirLinesInOrder)
 
 TEST_F(AppInstanceTest, SecondLoginOfAUserRunsOnItsExistingSession)
 {
-    app_instance& core = start_core();
+    // Records whether each sign-in meets an already signed-in session, then
+    // signs in for real.
+    std::mutex signed_lock;
+    std::vector<std::pair<std::string, bool>> signed_in;
+    app_instance& core = start_core([&](user_session& session, const std::string& pwd,
+                                        const std::string& session_id, bool remember) {
+        {
+            std::lock_guard<std::mutex> hold(signed_lock);
+            signed_in.emplace_back(session.get_member_name(), session.is_logged_in());
+        }
+        return session.login(pwd, session_id, remember);
+    });
     wait_auto_login();
 
     // Ids without a handler, and a logout of a user without a session, post
@@ -415,6 +428,10 @@ TEST_F(AppInstanceTest, SecondLoginOfAUserRunsOnItsExistingSession)
     EXPECT_EQ(watch_.count_of(adapter_msg::first_run), 1u);  // only the first success
     EXPECT_EQ(core.session_users(), (std::vector<std::string>{"anna", get_account_user()}));
     EXPECT_EQ(get_current_user(), "anna");
+    std::lock_guard<std::mutex> hold(signed_lock);
+    // The second login of anna ran on the session her first login signed in.
+    EXPECT_EQ(signed_in, (std::vector<std::pair<std::string, bool>>{
+                             {get_account_user(), false}, {"anna", false}, {"anna", true}}));
 }
 
 TEST_F(AppInstanceTest, LogoutOfTheBuiltInUserIsFollowedByAFreshLogin)
