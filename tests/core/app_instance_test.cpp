@@ -8,6 +8,7 @@
 #include "core/app_settings.h"
 #include "core/message_adapter.h"
 #include "service/user_session.h"
+#include "store/app_config.h"
 #include "store/local_store.h"
 
 #include <SQLiteCpp/Database.h>
@@ -307,6 +308,41 @@ TEST_F(AppInstanceTest, StartSignsInTheBuiltInAccountAndReportsInOrder)
     EXPECT_EQ(stored_first_run(), 0);
 }
 
+// The configuration file is read when the core is constructed: its host and
+// built-in account are the ones the automatic login uses.
+TEST_F(AppInstanceTest, ConstructionReadsTheConfigurationFile)
+{
+    // The account settings are process-wide: put them back whatever happens.
+    struct account_restore {
+        std::string user = get_account_user();
+        std::string pwd = get_account_pwd();
+        ~account_restore()
+        {
+            set_account_user(user);
+            set_account_pwd(pwd);
+        }
+    } restore;
+    const std::string host = "127.0.0.1:" + std::to_string(free_port());
+    std::ofstream(app_config_path()) << "[server]\napp_srv = " << host
+                                     << "\n[account]\nuser = tina\npwd = 135790\n";
+
+    std::mutex seen_lock;
+    std::vector<std::string> seen;  // member, password, web host of each sign-in
+    core_ = std::make_unique<app_instance>([&](user_session& session, const std::string& pwd,
+                                               const std::string& session_id, bool remember) {
+        std::lock_guard<std::mutex> hold(seen_lock);
+        seen = {session.get_member_name(), pwd, session.get_web_host()};
+        return session.login(pwd, session_id, remember);
+    });
+    core_->start();
+    wait_auto_login();
+
+    EXPECT_EQ(get_app_server(), host);
+    EXPECT_EQ(core_->session_users(), std::vector<std::string>{"tina"});
+    std::lock_guard<std::mutex> hold(seen_lock);
+    EXPECT_EQ(seen, (std::vector<std::string>{"tina", "135790", host}));
+}
+
 // Each quit path prints its lines in order, notifies the window once, and
 // leaves the core stopped: a second quit and later postings stay unserved.
 TEST_F(AppInstanceTest, QuitSequencesPrintTheirLinesInOrder)
@@ -395,6 +431,31 @@ TEST_F(AppInstanceTest, QuitSequencesPrintTheirLinesInOrder)
         }
         EXPECT_EQ(lines, c.lines);
     }
+}
+
+// With no signed-in user there is no session to close, yet the window must
+// still be able to close: the quit skips the session steps only.
+TEST_F(AppInstanceTest, QuitWithoutASignedInUserStillClosesTheWindow)
+{
+    app_instance& core =
+        start_core([](user_session&, const std::string&, const std::string&, bool) { return 1; });
+    ASSERT_TRUE(watch_.wait_for(adapter_msg::login_result, 1 + app_instance::kMaxAutoLoginRetries));
+    ASSERT_TRUE(watch_.wait_for(adapter_msg::lock, 2 * (1 + app_instance::kMaxAutoLoginRetries)));
+    watch_.forget();
+
+    std::vector<std::string> lines;
+    {
+        stdout_capture out(root_ / "stdout.txt");
+        core.post_quit(quit_type::main_window);
+        ASSERT_TRUE(watch_.wait_for(adapter_msg::quit_ui));
+        lines = out.lines_with("quit");
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{without_newline(app_instance::kQuitStartLine),
+                                               without_newline(app_instance::kQuitStep7Line),
+                                               without_newline(app_instance::kQuitStep10Line)}));
+    EXPECT_EQ(watch_.ids(), std::vector<int>{adapter_msg::quit_ui});
+    EXPECT_FALSE(core.is_running());
+    EXPECT_EQ(core.session_users(), std::vector<std::string>{get_account_user()});
 }
 
 TEST_F(AppInstanceTest, SecondLoginOfAUserRunsOnItsExistingSession)
