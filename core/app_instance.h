@@ -136,8 +136,9 @@ public:
     int save_account_info(const std::string& user, const std::string& pwd, int remember);
     void close_session(const std::string& user);
     // The quit sequence (type 1: store closed, window told, nothing else;
-    // other types: the current user's session signed out and destroyed,
-    // store closed, window told).
+    // other types: the current user's session, when there is one, signed out
+    // and destroyed, then store closed and window told; without a session the
+    // window still closes).
     void quit(int quit_type);
 
     // Procedure of the worker thread; the argument is the SimpleThread.
