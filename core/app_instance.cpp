@@ -1,5 +1,8 @@
 #include "core/app_instance.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "core/app_constants.h"
 #include "core/app_settings.h"
 #include "core/message_adapter.h"
@@ -64,6 +67,11 @@ void app_instance::start()
     set_device_type(app_default::global_device_type);
 
     const std::string folder = platform::data_folder();
+    // The data folder sits inside the XDG data home, which a fresh account
+    // may not have yet; make the missing parents first, since
+    // check_dir_and_create makes one level only.
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(folder).parent_path().parent_path(), ignored);
     filesystem_tool::check_dir_and_create(folder);
     local_store::open_store(sql(), folder + local_store::db_file_name);
 

@@ -194,10 +194,11 @@ protected:
         char pattern[] = "/tmp/lm_app_instance_XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         root_ = pattern;
-        fs::create_directories(root_ / "data");
+        // The data home is left missing, as on a fresh account: the core
+        // must make it before the store opens.
         fs::create_directories(root_ / "config");
         ::setenv("HOME", root_.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root_ / "local" / "share").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
         set_command_port(std::to_string(free_port()));
         set_current_user("");
@@ -232,7 +233,7 @@ protected:
         return *core_;
     }
 
-    fs::path db_path() const { return root_ / "data" / "LessonMate" / local_store::db_file_name; }
+    fs::path db_path() const { return root_ / "local" / "share" / "LessonMate" / local_store::db_file_name; }
 
     account_row stored_account() const
     {
