@@ -7,12 +7,21 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr const char* kErrDataLine = "err data!!\n";
 constexpr const char* kTextMember = "#text";
+
+// Deepest element nesting a reply may have. RapidXML's parser, the conversion
+// below and jsoncpp's reader each recurse once per level, and jsoncpp throws
+// past 1000 levels (every XML level can become two JSON levels: an array of
+// objects), so a reply nested deeper would end the process. Real replies are
+// a handful of levels deep.
+constexpr std::size_t kMaxNesting = 256;
+constexpr const char* kTooDeepError = "XML nested too deeply";
 
 using xml_node = rapidxml::xml_node<char>;
 using json_value = rapidjson::Value;
@@ -40,7 +49,9 @@ void add_member(json_value& object, const char* name, std::size_t name_size, jso
                 json_allocator& alloc) {
   json_value key_ref(rapidjson::StringRef(name, static_cast<rapidjson::SizeType>(name_size)));
   auto found = object.FindMember(key_ref);
-  if (found == object.MemberEnd()) {
+  // Compared with the const end: RapidJSON's iterator has only a const
+  // operator==, which C++20 otherwise finds both ways round.
+  if (found == static_cast<const json_value&>(object).MemberEnd()) {
     object.AddMember(json_value(name, static_cast<rapidjson::SizeType>(name_size), alloc), value, alloc);
     return;
   }
@@ -55,6 +66,90 @@ void add_member(json_value& object, const char* name, std::size_t name_size, jso
   }
   object.RemoveMember(found);
   object.AddMember(json_value(name, static_cast<rapidjson::SizeType>(name_size), alloc), array, alloc);
+}
+
+bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Characters of element and attribute names as RapidXML reads them.
+bool is_name_char(char c) { return c != '\0' && !is_xml_space(c) && std::strchr("/>?", c) == nullptr; }
+bool is_attribute_name_char(char c) { return c != '\0' && !is_xml_space(c) && std::strchr("/<>=?!", c) == nullptr; }
+
+void skip_spaces(const char*& p) {
+  while (is_xml_space(*p)) ++p;
+}
+
+// Moves `p` past the first `mark` at or after it, or to the terminator.
+void skip_past(const char*& p, const char* mark) {
+  const char* found = std::strstr(p, mark);
+  p = found != nullptr ? found + std::strlen(mark) : p + std::strlen(p);
+}
+
+// True when RapidXML's default parse of `p` (up to its terminator, where the
+// parser stops too) would nest elements deeper than `limit`. The scan reads
+// tags, comments, CDATA, declarations and DOCTYPE as the parser reads them,
+// so the count is exact; where the parser would throw, the scan stops and
+// leaves the refusal to it.
+bool nesting_exceeds(const char* p, std::size_t limit) {
+  if (std::strncmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+  std::size_t depth = 0;
+  while (*p != '\0') {
+    if (*p != '<') {
+      if (depth == 0 && !is_xml_space(*p)) return false;  // text outside the root
+      ++p;
+      continue;
+    }
+    ++p;
+    if (*p == '/') {  // end tag
+      if (depth == 0) return false;
+      for (++p; is_name_char(*p); ++p) {}
+      skip_spaces(p);
+      if (*p != '>') return false;
+      ++p;
+      --depth;
+    } else if (*p == '?') {
+      skip_past(++p, "?>");
+    } else if (std::strncmp(p, "!--", 3) == 0) {
+      skip_past(p += 3, "-->");
+    } else if (std::strncmp(p, "![CDATA[", 8) == 0) {
+      skip_past(p += 8, "]]>");
+    } else if (std::strncmp(p, "!DOCTYPE", 8) == 0 && is_xml_space(p[8])) {
+      // To the first '>' outside square brackets, which may nest.
+      int brackets = 0;
+      for (p += 9; *p != '\0' && (brackets > 0 || *p != '>'); ++p) {
+        if (*p == '[') ++brackets;
+        else if (*p == ']' && brackets > 0) --brackets;
+      }
+      if (*p != '\0') ++p;
+    } else if (*p == '!') {
+      skip_past(p, ">");
+    } else {  // start tag: name, attributes, then "/>" or ">"
+      const char* name = p;
+      while (is_name_char(*p)) ++p;
+      if (p == name) return false;
+      skip_spaces(p);
+      while (is_attribute_name_char(*p)) {
+        while (is_attribute_name_char(*p)) ++p;
+        skip_spaces(p);
+        if (*p != '=') return false;
+        ++p;
+        skip_spaces(p);
+        const char quote = *p;
+        if (quote != '"' && quote != '\'') return false;
+        for (++p; *p != '\0' && *p != quote; ++p) {}
+        if (*p != quote) return false;
+        ++p;
+        skip_spaces(p);
+      }
+      if (p[0] == '/' && p[1] == '>') {
+        p += 2;
+      } else if (*p == '>') {
+        ++p;
+        if (++depth > limit) return true;
+      } else {
+        return false;
+      }
+    }
+  }
+  return false;
 }
 
 json_value convert(const xml_node* node, json_allocator& alloc);
@@ -107,6 +202,10 @@ bool xml_to_json_text(const std::string& xml, std::string& json, std::string& er
   // RapidXML parses in place and needs a terminated, writable copy.
   std::vector<char> buffer(xml.begin(), xml.end());
   buffer.push_back('\0');
+  if (nesting_exceeds(buffer.data(), kMaxNesting)) {
+    error = kTooDeepError;
+    return false;
+  }
   rapidxml::xml_document<char> xml_doc;
   try {
     xml_doc.parse<rapidxml::parse_default>(buffer.data());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 // Each case is an XML reply and the compact JSON text it becomes, member
@@ -64,6 +66,60 @@ TEST(XmlJsonTest, ReadsIntoAJsonObject) {
   EXPECT_EQ(result["login"]["Session_ID"].asString(), "abc");
   EXPECT_EQ(result["login"]["user"]["#text"].asString(), "ann");
   EXPECT_EQ(result["login"]["user"]["@id"].asString(), "3");
+}
+
+}  // namespace
+
+namespace {
+
+std::string nested(std::size_t levels, const std::string& open = "<a>", const std::string& close = "</a>") {
+  std::string xml;
+  for (std::size_t i = 0; i < levels; ++i) xml += open;
+  for (std::size_t i = 0; i < levels; ++i) xml += close;
+  return xml;
+}
+
+// A reply nested deeper than any real one is refused like malformed XML
+// instead of overflowing the parser's stack or making jsoncpp throw; what
+// the parser merely skips (comments, CDATA, DOCTYPE, attribute values) or
+// refuses on its own does not count as nesting.
+TEST(XmlJsonTest, DeepNestingIsRefusedNotFatal) {
+  const std::string comment_full_of_tags = "<r><!--" + nested(300) + "--></r>";
+  const std::string cdata_full_of_tags = "<r><![CDATA[" + std::string(600, '<') + "a>]]></r>";
+  const std::string doctype_full_of_tags = "<!DOCTYPE r [" + nested(300) + "]><r/>";
+  const std::string value_full_of_tags = "<r v=\"" + std::string(600, '<') + "\"/>";
+  std::string many_siblings = "<r>";
+  for (int i = 0; i < 2000; ++i) many_siblings += "<b><c/></b>";
+  many_siblings += "</r>";
+  const struct {
+    const char* what;
+    std::string xml;
+    bool accepted;
+  } cases[] = {
+      {"256 levels", nested(256), true},
+      {"257 levels", nested(257), false},
+      {"1001 levels (past jsoncpp's limit)", nested(1001), false},
+      {"200000 levels (past the stack)", nested(200000), false},
+      {"deep repeated children (arrays double the JSON depth)", nested(256, "<a><x/>", "</a>"), true},
+      {"quotes in names are not attribute values", nested(600, "<a\">", "</a\">"), false},
+      {"tags inside a comment", comment_full_of_tags, true},
+      {"tags inside CDATA", cdata_full_of_tags, true},
+      {"tags inside a DOCTYPE subset", doctype_full_of_tags, true},
+      {"tags inside an attribute value", value_full_of_tags, true},
+      {"thousands of siblings", many_siblings, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string json = "untouched";
+    std::string error;
+    EXPECT_EQ(xml_to_json_text(c.xml, json, error), c.accepted) << error;
+    Json::Value result;
+    EXPECT_EQ(xml_to_json(c.xml, result, error), c.accepted);
+    if (!c.accepted) {
+      EXPECT_FALSE(error.empty());
+      EXPECT_EQ(json, "untouched");
+    }
+  }
 }
 
 }  // namespace
