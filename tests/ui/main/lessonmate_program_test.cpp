@@ -1,0 +1,167 @@
+// The real program, started as a child process on the test display: the
+// phone's words over TCP, a close that runs the whole quit sequence, and the
+// window as the screen shows it (heading and pairing code).
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "remote/pairing_code.h"
+#include "tests/ui/main/main_test_support.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+bool have_display() { return std::getenv("DISPLAY") != nullptr; }
+
+bool have_tool(const char* name) { return main_test::run(std::string("command -v ") + name).status == 0; }
+
+// The lines of `text` in which every line of `wanted` appears, in that
+// order (other lines may come between).
+bool in_order(const std::vector<std::string>& text, const std::vector<std::string>& wanted) {
+  auto at = text.begin();
+  for (const auto& w : wanted) {
+    at = std::find(at, text.end(), w);
+    if (at == text.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
+// Where the program's window is on the screen: x, y, width, height.
+struct geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::optional<geometry> find_window() {
+  const auto id = main_test::run("xdotool search --onlyvisible --name '^LessonMate$' 2>/dev/null | head -n1");
+  if (id.status != 0 || id.out.empty()) return std::nullopt;
+  const auto shell = main_test::run("xdotool getwindowgeometry --shell " + id.out);
+  geometry g;
+  for (const auto& line : main_test::lines(shell.out)) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const int value = std::atoi(line.c_str() + eq + 1);
+    if (key == "X") g.x = value;
+    else if (key == "Y") g.y = value;
+    else if (key == "WIDTH") g.width = value;
+    else if (key == "HEIGHT") g.height = value;
+  }
+  if (g.width <= 0 || g.height <= 0) return std::nullopt;
+  return g;
+}
+
+class lessonmate_program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_display()) GTEST_SKIP() << "no display (DISPLAY unset)";
+    // Orphans of the program (an opener it started, say) come back to this
+    // process, so the test can see that none is left.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+  }
+  void TearDown() override { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+};
+
+TEST_F(lessonmate_program, phone_words_then_a_close_run_the_quit_sequence_and_end_cleanly) {
+  const unsigned short port = main_test::free_port();
+  main_test::program app(port);
+  ASSERT_GT(app.pid(), 0);
+
+  main_test::phone phone(port, 30s);
+  ASSERT_TRUE(phone.connected()) << app.err();
+  for (const char* word : {"escfullscreen", "nextpage", "good morning"}) {
+    SCOPED_TRACE(word);
+    EXPECT_TRUE(phone.send_word(word));
+    EXPECT_TRUE(app.running()) << app.err();
+  }
+
+  // A termination signal closes the window as its close box does.
+  app.signal(SIGTERM);
+  const auto status = app.wait(15s);
+  ASSERT_TRUE(status.has_value()) << "still running after the close";
+  EXPECT_TRUE(WIFEXITED(*status)) << app.err();
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << app.err();
+
+  const auto out = main_test::lines(app.out());
+  EXPECT_TRUE(in_order(out, {
+                                "app_instance quit start",
+                                "app_instance quit step 1:close user session",
+                                "app_instance quit step 2:check dirty playlist",
+                                "app_instance quit step 5:terminate app data sync worker",
+                                "app_instance quit step 7:unload user local option data",
+                                "app_instance quit step 10:quit UI",
+                                "app_instance quit done:quit UI done",
+                            }))
+      << app.out();
+  // The quit ran once, and the core's threads ended by themselves after the
+  // window had gone (none was cut off).
+  EXPECT_EQ(std::count(out.begin(), out.end(), "app_instance quit start"), 1);
+  const auto done = std::find(out.begin(), out.end(), "app_instance quit done:quit UI done");
+  EXPECT_EQ(std::count(done, out.end(),
+                       "NO, it is true that last message: App Core app_instance::app_proc_thread quit"),
+            2)
+      << app.out();
+
+  // No child process is left behind.
+  int ignored = 0;
+  EXPECT_EQ(waitpid(-1, &ignored, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(lessonmate_program, the_window_shows_the_address_as_heading_and_as_pairing_code) {
+  for (const char* tool : {"xdotool", "import", "convert", "zbarimg", "tesseract"})
+    if (!have_tool(tool)) GTEST_SKIP() << tool << " is not installed";
+  const std::string address = pairing_code::find_local_address();
+  if (address.empty()) GTEST_SKIP() << "this computer has no IPv4 address";
+
+  main_test::program app(main_test::free_port());
+  ASSERT_GT(app.pid(), 0);
+  const auto shot = app.home() / "screen.png";
+  const auto code = app.home() / "code.png";
+  const auto heading = app.home() / "heading.png";
+
+  // On the very first start (a fresh data folder) the code shows too; it
+  // may take a moment after the first paint.
+  std::string decoded;
+  std::optional<geometry> g;
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < until && app.running()) {
+    std::this_thread::sleep_for(300ms);
+    if (!(g = find_window())) continue;
+    if (main_test::run("import -window root " + shot.string()).status != 0) continue;
+    // The code square: 180 x 180 pixels at the client area's bottom left.
+    main_test::run("convert " + shot.string() + " -crop 180x180+" + std::to_string(g->x) + "+" +
+                   std::to_string(g->y + g->height - 180) + " +repage " + code.string());
+    const auto r = main_test::run("zbarimg -q --raw " + code.string() + " 2>/dev/null");
+    if (r.status == 0 && !r.out.empty()) {
+      decoded = r.out;
+      break;
+    }
+  }
+  ASSERT_TRUE(g.has_value()) << "no LessonMate window\n" << app.err();
+  EXPECT_EQ(decoded, address);
+
+  // The heading, at (20, 10)-(260, 40) of the client area, read back.
+  main_test::run("convert " + shot.string() + " -crop 240x30+" + std::to_string(g->x + 20) + "+" +
+                 std::to_string(g->y + 10) + " +repage -resize 400% -colorspace Gray " + heading.string());
+  const auto read = main_test::run("tesseract " + heading.string() +
+                                   " - --psm 7 -c tessedit_char_whitelist=0123456789. 2>/dev/null");
+  EXPECT_EQ(read.out, address);
+
+  app.signal(SIGTERM);
+  const auto status = app.wait(15s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << app.err();
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include "ui/main/deskhost.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <memory>
+
+#include <wx/log.h>
+
+#include "core/app_instance.h"
+#include "core/message_adapter.h"
+#include "ui/main/close_signal.h"
+#include "ui/main/dlg_boothcast.h"
+#include "ui/main/resource_folder.h"
+#include "ui/toolkit/app_color.h"
+#include "ui/toolkit/resource_table.h"
+
+bool deskhost::OnInit() {
+  // A busy classroom PC should not make the window or the video stutter;
+  // without the right to raise the priority the program runs as it is.
+  setpriority(PRIO_PROCESS, 0, kHighPriorityNice);
+
+  if (!wxApp::OnInit()) return false;
+  SetAppName("lessonmate");
+  SetAppDisplayName("LessonMate");
+  // Toolkit errors go to standard error, never into a modal box.
+  std::unique_ptr<wxLog> previous(wxLog::SetActiveTarget(new wxLogStderr));
+
+  resource_table::get_instance().init(find_resource_folder(executable_folder()));
+  app_color::read_system_colors();
+
+  boothcast_parts parts;
+  parts.close_requested = &close_signal::take;
+  auto window = std::make_unique<DlgBoothcast>(std::move(parts));
+  SetTopWindow(window.get());
+  window->do_modal(nullptr);
+  close_signal::restore_default();
+
+  // The window has ended (the core's "quit UI"). Nothing may reach the
+  // window or the adapter any more: waiting message-box requests are let go,
+  // then the core's worker and the command listener are stopped, then the
+  // window goes (its destructor stops the player's and the pairing code's
+  // threads), and last the adapter.
+  window->stop_requests();
+  app_instance::get_instance()->stop_threads();
+  SetTopWindow(nullptr);
+  window.reset();
+  message_adapter::release_instance();
+  return false;
+}
+
+void deskhost::OnAssertFailure(const wxChar* file, int line, const wxChar* func, const wxChar* cond,
+                               const wxChar* msg) {
+  std::fprintf(stderr, "%s(%d): check \"%s\" failed in %s(): %s\n", wxString(file).utf8_str().data(), line,
+               wxString(cond).utf8_str().data(), wxString(func).utf8_str().data(),
+               msg ? wxString(msg).utf8_str().data() : "");
+}

@@ -1,0 +1,658 @@
+#include "ui/main/dlg_boothcast.h"
+
+#include <cstdio>
+
+#include <wx/filedlg.h>
+#include <wx/icon.h>
+#include <wx/thread.h>
+
+#include "core/app_settings.h"
+#include "core/message_adapter.h"
+#include "core/message_hub.h"
+#include "platform/sys/shell_open.h"
+#include "platform/wx/window_ops.h"
+#include "remote/pairing_code.h"
+#include "tools/crt_tool.h"
+#include "tools/string_tool.h"
+#include "ui/dialogs/dlg_about.h"
+#include "ui/dialogs/file_dialog_ex.h"
+#include "ui/main/boothcast_template.h"
+#include "ui/toolkit/custom_message_box.h"
+#include "ui/toolkit/image_cache.h"
+#include "ui/toolkit/resource_table.h"
+#include "ui/toolkit/themed_dialog.h"
+
+namespace wxp = platform::wx;
+using wxp::rect;
+
+namespace {
+
+// Login-result texts by "ret_code"; 114 carries the web host.
+constexpr const char* kWrongPassword = "Either username/email or password is incorrect.  Please try again.";
+constexpr const char* kOdaNotSupported = "ODA account is not supported.";
+constexpr const char* kNotRegistered =
+    "You haven't registered to broadcast yet. Please visit the broadcast section at %s and sign up for "
+    "broadcasting.";
+constexpr const char* kNoInternet = "No Internet connection.";
+constexpr const char* kSessionExpired = "User login session expired.  Please re-input username and password.";
+constexpr const char* kBroadcastInfoFailed = "Get broadcast info failed.  Please try again.";
+
+constexpr wxp::colorref kHeadingColour = 0x666666;
+constexpr wxp::colorref kVideoSurfaceColour = 0xC0C0C0;
+constexpr int kHeadingFontHeight = 18;
+constexpr const char* kLogoImage = "resource_image_logo_airvane";
+constexpr const char* kIconImage = "logo_boothcast";
+constexpr const char* kCreateNewTooltip = "tooltips_CreateNew";
+constexpr const char* kSwitchTooltip = "tooltips_Switch";
+
+// The station icons all sit at this client position.
+constexpr int kStationLeft = 20;
+constexpr int kStationTop = 60;
+
+// Geometry of the painted panels, in pixels of the client area.
+constexpr int kBannerHeight = 100;
+constexpr int kCodeSide = 180;
+constexpr int kColumnWidth = 180;
+constexpr int kPanelsLeft = 190;
+constexpr int kPanelsTop = 110;
+
+// printf of one host name into a zeroed 1024-byte buffer, as the pages'
+// addresses are built; a longer text is cut at the buffer's end.
+std::string format_with_host(const char* format, const std::string& host) {
+  char buffer[1024] = {};
+  std::snprintf(buffer, sizeof buffer, format, host.c_str());
+  return buffer;
+}
+
+std::wstring wide(const std::string& utf8) { return string_tool::UTF8ToUnicode(utf8); }
+
+}  // namespace
+
+// A message-box request of another thread, waiting to be served on the UI
+// thread. It lives on the requesting thread's stack until `answered`.
+struct DlgBoothcast::pending_request {
+  unsigned msg = 0;
+  unsigned wparam = 0;
+  base_value* record = nullptr;
+  bool answered = false;
+};
+
+// What the pairing thread found; read by the pump once `done`.
+struct DlgBoothcast::pairing_result {
+  std::mutex mutex;
+  bool done = false;
+  std::string address;
+  std::string bitmap_path;
+  int made = -1;  // make_bitmap's result
+};
+
+// ---- constants -------------------------------------------------------------
+
+const std::vector<int>& DlgBoothcast::subscribed_ids() {
+  static const std::vector<int> ids = {1,   513, 514, 2,  258, 7, 771,  259,  260,  515,  773,
+                                       516, 517, 13,  14, 4,   1281, 1282, 1283, 1284, 1285, 1286};
+  return ids;
+}
+
+const std::vector<std::uint32_t>& DlgBoothcast::palette() {
+  static const std::vector<std::uint32_t> colours = [] {
+    const unsigned char rgb[20][3] = {
+        {255, 255, 255}, {153, 153, 153}, {246, 221, 185}, {226, 178, 107}, {165, 123, 81},
+        {253, 241, 108}, {240, 166, 31},  {236, 119, 35},  {197, 223, 155}, {142, 199, 65},
+        {180, 226, 237}, {117, 206, 222}, {3, 153, 205},   {149, 149, 201}, {89, 96, 171},
+        {219, 159, 199}, {205, 102, 153}, {245, 140, 144}, {242, 102, 103}, {239, 60, 57}};
+    std::vector<std::uint32_t> v;
+    for (const auto& c : rgb) v.push_back(crt_tool::make_colorref(c[0], c[1], c[2]));
+    return v;
+  }();
+  return colours;
+}
+
+std::wstring DlgBoothcast::login_error_text(int ret_code, const std::string& web_host) {
+  switch (ret_code) {
+    case 100: return wide(kWrongPassword);
+    case 113: return wide(kOdaNotSupported);
+    case 114: return wide(format_with_host(kNotRegistered, web_host));
+    case 115: return wide(kNoInternet);
+    case 116: return wide(kSessionExpired);
+    case 117: return wide(kBroadcastInfoFailed);
+    default: return {};
+  }
+}
+
+std::string DlgBoothcast::help_url(const std::string& help_host) { return format_with_host(kHelpUrlFormat, help_host); }
+
+std::string DlgBoothcast::support_url(const std::string& web_host) {
+  return format_with_host(kSupportUrlFormat, web_host);
+}
+
+// ---- construction and destruction -----------------------------------------
+
+DlgBoothcast::DlgBoothcast() : DlgBoothcast(boothcast_parts{}) {}
+
+DlgBoothcast::DlgBoothcast(boothcast_parts parts)
+    : dialog_window(boothcast_template()),
+      core_(parts.core ? parts.core : &default_core_),
+      adapter_(parts.adapter ? parts.adapter : message_adapter::get_instance()),
+      make_video_player_(std::move(parts.make_video_player)),
+      close_requested_(std::move(parts.close_requested)),
+      slides_(parts.make_slide_show ? parts.make_slide_show() : nullptr) {
+  if (!slides_) slides_ = std::make_unique<no_slide_show>();
+  // The presentation application starts with the window; the control keeps
+  // any slow start off this thread.
+  slides_->start();
+}
+
+DlgBoothcast::~DlgBoothcast() {
+  stop_requests();
+  kill_timer(pump_timer);
+  kill_timer(station_timer);
+  if (pairing_thread_.joinable()) pairing_thread_.join();
+  // No decoding thread may touch the video surface once the window goes.
+  stop_video_.store(1);
+  if (video_) video_->stop_all();
+  video_.reset();
+  login_dialog_.reset();
+  slides_->quit();
+  adapter_->set_window(nullptr);
+}
+
+CDBButton& DlgBoothcast::button(int id) {
+  switch (id) {
+    case boothcast_id::open_presentation: return open_button_;
+    case boothcast_id::create_new: return create_new_;
+    case boothcast_id::switch_playlist: return switch_button_;
+    case boothcast_id::off_air: return off_air_;
+    case boothcast_id::on_air: return on_air_;
+    case boothcast_id::waiting: return waiting_;
+    case boothcast_id::delisted: return delisted_;
+    case boothcast_id::cued_playlist: return cued_playlist_;
+    default: return cued_help_;
+  }
+}
+
+CDBStatic& DlgBoothcast::text(int id) {
+  switch (id) {
+    case boothcast_id::detail_text: return detail_text_;
+    case boothcast_id::title_text: return title_text_;
+    case boothcast_id::info_text: return info_text_;
+    default: return video_surface_;
+  }
+}
+
+void DlgBoothcast::do_data_exchange() {
+  ddx_control(boothcast_id::open_presentation, open_button_);
+  ddx_control(boothcast_id::create_new, create_new_);
+  ddx_control(boothcast_id::switch_playlist, switch_button_);
+  ddx_control(boothcast_id::off_air, off_air_);
+  ddx_control(boothcast_id::on_air, on_air_);
+  ddx_control(boothcast_id::waiting, waiting_);
+  ddx_control(boothcast_id::delisted, delisted_);
+  ddx_control(boothcast_id::cued_playlist, cued_playlist_);
+  ddx_control(boothcast_id::cued_help, cued_help_);
+  ddx_control(boothcast_id::detail_text, detail_text_);
+  ddx_control(boothcast_id::title_text, title_text_);
+  ddx_control(boothcast_id::info_text, info_text_);
+  ddx_control(boothcast_id::video_surface, video_surface_);
+}
+
+// ---- initialisation ----------------------------------------------------------
+
+bool DlgBoothcast::on_init_dialog() {
+  // The program's icon, as the big and the small window icon.
+  if (const wxp::image* icon = image_cache::get_instance().get_image(kIconImage)) {
+    wxIcon i;
+    i.CopyFromBitmap(wxBitmap(icon->pixels()));
+    SetIcon(i);
+  }
+  // Loaded and kept, never attached: the window has no menu bar.
+  menu_ = app_menu::load(app_menu::main_menu_id);
+
+  for (int id : subscribed_ids()) subscribe(id);
+  adapter_->set_window(this);
+  for (std::uint32_t colour : palette()) crt_tool::set_colorref_to_list(colour);
+
+  lock_overlay_.Create(this);
+  lock_overlay_.Hide();
+
+  set_up_controls();
+  start_pairing_code();
+  set_timer(pump_timer, pump_period_ms);
+
+  // The anchors of the seven controls that follow the window's size.
+  video_surface_.set_anchor(true, true, true, true, 190, 110, 0, 140, 0, 0, 0, 0);
+  open_button_.set_anchor(false, true, true, false, 0, 60, 10, 0, 0, 0, 0, 0);
+  cued_playlist_.set_anchor(true, false, false, true, 10, 0, 0, 155, 0, 0, 0, 0);
+  cued_help_.set_anchor(true, false, false, true, 155, 0, 0, 155, 0, 0, 0, 0);
+  detail_text_.set_anchor(true, false, false, true, 10, 0, 0, 135, 0, 0, 0, 0);
+  title_text_.set_anchor(true, false, false, true, 10, 0, 0, 35, 0, 0, 0, 0);
+  info_text_.set_anchor(true, false, false, true, 10, 0, 0, 15, 0, 0, 0, 0);
+  Enable(true);
+  apply_anchors();
+  layout_ready_ = true;
+  apply_anchors();
+  SetMinSize(wxSize(min_track_width, min_track_height));
+
+  for (int id : {boothcast_id::off_air, boothcast_id::on_air, boothcast_id::waiting, boothcast_id::delisted})
+    show_item(id, false);
+  grey_broadcast_items();
+
+  video_ = make_video_player_ ? make_video_player_(&video_surface_) : nullptr;
+  if (!video_) video_ = std::make_unique<no_video_player>();
+
+  // Last: the core starts once the window listens to it.
+  core_->start();
+  return true;
+}
+
+void DlgBoothcast::set_up_controls() {
+  const resource_table& res = resource_table::get_instance();
+
+  create_new_.set_tooltip_text(wide(res.get_string(kCreateNewTooltip)));
+  switch_button_.set_tooltip_text(wide(res.get_string(kSwitchTooltip)));
+  enable_item(boothcast_id::switch_playlist, false);
+
+  cued_help_.set_tooltip_text(kCuedHelpTooltip);
+  set_item_text(boothcast_id::cued_help, L"");
+  cued_help_.set_bk_color(res.get_color(color_key::detail_bk));
+  cued_help_.set_images("icon_help", "", "", "");
+
+  open_button_.set_bk_color(res.get_color(color_key::banner));
+  open_button_.set_images("btn_acctInfo", "btn_acctInfo_hover", "btn_acctInfo_pressed", "");
+
+  off_air_.set_images("icon_OffAir", "icon_OffAir_hover", "icon_OffAir_pressed", "");
+  on_air_.set_images("icon_OnAir", "", "", "");
+  waiting_.set_images("icon_waiting", "", "", "");
+  delisted_.set_images("icon_StationDelisted", "", "", "");
+  for (CDBButton* b : {&on_air_, &waiting_, &delisted_}) b->set_bk_color(0);
+  for (CDBButton* b : {&off_air_, &on_air_, &waiting_, &delisted_}) b->Move(kStationLeft, kStationTop);
+
+  for (CDBStatic* t : {&detail_text_, &title_text_, &info_text_}) t->set_bk_color(res.get_color(color_key::detail_bk));
+  title_text_.set_text(L"");
+  info_text_.set_text(L"");
+  enable_item(boothcast_id::cued_playlist, false);
+  video_surface_.set_text(L"");
+  video_surface_.set_bk_color(kVideoSurfaceColour);
+}
+
+// The address lookup may wait on a name server, so it runs on a thread of
+// its own and the window paints at once; the pump shows the result. The
+// bitmap's folder is created by make_bitmap, so the code shows on the very
+// first start too.
+void DlgBoothcast::start_pairing_code() {
+  pairing_image_.reset();
+  pairing_ = std::make_unique<pairing_result>();
+  pairing_thread_ = std::thread([result = pairing_.get()] {
+    const std::string address = pairing_code::find_local_address();
+    const std::string path = pairing_code::bitmap_path();
+    const int made = pairing_code::make_bitmap(address, path);
+    std::lock_guard<std::mutex> hold(result->mutex);
+    result->address = address;
+    result->bitmap_path = path;
+    result->made = made;
+    result->done = true;
+  });
+}
+
+void DlgBoothcast::take_pairing_result() {
+  if (pairing_shown_ || !pairing_) return;
+  {
+    std::lock_guard<std::mutex> hold(pairing_->mutex);
+    if (!pairing_->done) return;
+    heading_ = wide(pairing_->address);
+    if (pairing_->made == 0) pairing_image_ = wxp::image::load(pairing_->bitmap_path);
+  }
+  pairing_thread_.join();
+  pairing_shown_ = true;
+  Refresh(false);
+}
+
+void DlgBoothcast::apply_anchors() {
+  for (themed_control* c : std::initializer_list<themed_control*>{&video_surface_, &open_button_, &cued_playlist_,
+                                                                   &cued_help_, &detail_text_, &title_text_,
+                                                                   &info_text_})
+    c->apply_anchor();
+}
+
+// ---- painting and sizing -----------------------------------------------------
+
+void DlgBoothcast::on_paint(wxp::canvas& c) {
+  const resource_table& res = resource_table::get_instance();
+  const rect r = c.bounds();
+  const int L = r.left, T = r.top, R = r.right, B = r.bottom;
+
+  c.fill(r, res.get_color(color_key::wnd_bk));
+
+  const wxp::colorref panel = res.get_color(color_key::panel_bk);
+  const wxp::colorref border = res.get_color(color_key::border);
+  c.fill({L, T, R, T + kBannerHeight}, res.get_color(color_key::banner));
+  // The code square: its left and bottom border lines are covered again.
+  c.rectangle({L, B - kCodeSide, L + kCodeSide, B}, border, panel);
+  c.fill({L, B - kCodeSide + 1, L + kCodeSide - 1, B}, res.get_color(color_key::detail_bk));
+  // The left column.
+  c.rectangle({L, T + kPanelsTop, L + kColumnWidth, B - kCodeSide}, border, panel);
+  c.fill({L, T + kPanelsTop + 1, L + kColumnWidth - 1, B - kCodeSide}, res.get_color(color_key::dlg_bk));
+  // The right panels.
+  c.rectangle({L + kPanelsLeft, T + kPanelsTop, R, T + 210}, border, panel);
+  c.rectangle({L + kPanelsLeft, B - 130, R, B}, border, panel);
+  c.rectangle({L + kPanelsLeft, T + 260, R, B - 140}, border, panel);
+
+  c.set_font(wxp::make_font(kHeadingFontHeight, true));
+  c.draw_text(heading_, {L + 20, T + 10, L + 260, T + 40}, wxp::dt::singleline | wxp::dt::vcenter | wxp::dt::end_ellipsis,
+              kHeadingColour);
+
+  if (const wxp::image* logo = image_cache::get_instance().get_image(kLogoImage))
+    c.draw_image(*logo, {R - logo->width() - 10, 10, R - 10, 10 + logo->height()});
+  if (pairing_image_) c.draw_image(*pairing_image_, {L, B - kCodeSide, L + kCodeSide, B});
+}
+
+void DlgBoothcast::on_size(int, int) {
+  if (!layout_ready_) return;
+  wxp::redraw(this);
+  apply_anchors();
+  wxp::redraw(this);
+  for (int id : {boothcast_id::open_presentation, boothcast_id::cued_playlist, boothcast_id::cued_help,
+                 boothcast_id::detail_text, boothcast_id::title_text, boothcast_id::info_text})
+    wxp::redraw(item(id));
+}
+
+// ---- the pump ------------------------------------------------------------------
+
+void DlgBoothcast::on_timer(int id) {
+  if (id == pump_timer) pump();
+}
+
+void DlgBoothcast::pump() {
+  kill_timer(pump_timer);
+  take_pairing_result();
+  if (close_requested_ && close_requested_()) on_close();
+  int id = 0;
+  base_value record;
+  // A handler that ends the window (quit UI) ends the drain too: nothing
+  // after it would be shown.
+  while (!ended_ && adapter_->get_message(id, record)) message_hub::get_instance().dispatch({id, record});
+  if (!ended_) set_timer(pump_timer, pump_period_ms);
+}
+
+// ---- closing -------------------------------------------------------------------
+
+void DlgBoothcast::on_close() {
+  stop_video_.store(1);
+  if (video_) video_->stop_all();
+  // The window stays until the core answers with "quit UI".
+  if (core_->is_running()) core_->post_quit(0);
+}
+
+// ---- reports ---------------------------------------------------------------------
+
+int DlgBoothcast::handle(const handler_message& message) {
+  const base_value& record = message.second;
+  switch (message.first) {
+    case adapter_msg::login_request:
+      on_login_request(record);
+      break;
+    case adapter_msg::quit_ui:
+      ended_ = true;
+      kill_timer(pump_timer);
+      end_dialog(wxp::id_ok);
+      std::printf("%s", kQuitDoneLine);
+      std::fflush(stdout);
+      break;
+    case adapter_msg::first_run:
+      send_command(menu_cmd::show_help_overlay);
+      break;
+    case adapter_msg::open_url: {
+      std::string url;
+      record.read_string_value(adapter_key::url, url);
+      open_page(url);
+      break;
+    }
+    case adapter_msg::lock:
+      on_lock(record);
+      break;
+    case adapter_msg::progress_text: {
+      std::string desc;
+      record.read_string_value(adapter_key::desc, desc);
+      lock_overlay_.set_text(wide(desc));
+      break;
+    }
+    case adapter_msg::login_result:
+      on_login_result(record);
+      break;
+    case adapter_msg::logged_out:
+      on_logged_out();
+      break;
+    case adapter_msg::play_url:
+      record.read_string_value(adapter_key::play_url, stream_address_);
+      stop_video_.store(0);
+      video_->play(stream_address_);
+      break;
+    case adapter_msg::stop_play:
+      stop_video_.store(1);
+      video_->stop_all();
+      break;
+    case adapter_msg::last_page:
+      slides_->previous_slide();
+      break;
+    case adapter_msg::next_page:
+      slides_->next_slide();
+      break;
+    default:
+      break;  // 1285, 1286 and the other subscribed ids change nothing
+  }
+  return 1;
+}
+
+void DlgBoothcast::on_login_request(const base_value& record) {
+  Enable(false);
+  std::string user;
+  std::string pwd;
+  int remember = 0;
+  record.read_string_value(adapter_key::user, user);
+  record.read_string_value(adapter_key::pwd, pwd);
+  record.read_int_value(adapter_key::remember, remember);
+  const std::wstring wuser = wide(user);
+  const std::wstring wpwd = wide(pwd);
+  if (!login_dialog_) {
+    login_dialog_ = std::make_unique<CDlgLogin>(this, *core_, wuser.c_str(), wpwd.c_str(), remember);
+    login_dialog_->Create();
+  } else {
+    login_dialog_->set_credentials(wuser.c_str(), wpwd.c_str(), remember);
+  }
+  enable_and_redraw(login_dialog_.get(), true);
+  for (int id : {CDlgLogin::user_id, CDlgLogin::password_id, wxp::id_ok, wxp::id_cancel})
+    login_dialog_->enable_item(id, true);
+  login_dialog_->center_window();
+  login_dialog_->Show();
+  login_dialog_->Raise();
+}
+
+void DlgBoothcast::on_login_result(const base_value& record) {
+  int code = 0;
+  if (record.read_int_value(adapter_key::ret_code, code)) {
+    const std::wstring message = login_error_text(code, get_app_server());
+    if (!message.empty()) {
+      CustomMessageBox box(this, kLoginErrorTitle, message, kOkLabel, L"");
+      box.DoModal();
+      return;
+    }
+  }
+  show_waiting_icon();
+}
+
+void DlgBoothcast::on_logged_out() {
+  saved_record_ = base_value();
+  for (int id : {boothcast_id::off_air, boothcast_id::on_air, boothcast_id::waiting, boothcast_id::delisted})
+    show_item(id, false);
+  grey_broadcast_items();
+  enable_item(boothcast_id::switch_playlist, false);
+  enable_item(boothcast_id::cued_playlist, false);
+  for (CDBStatic* t : {&detail_text_, &title_text_, &info_text_, &video_surface_}) t->set_text(L"");
+  station_number_ = 0;
+  playlist_number_ = 0;
+  kill_timer(station_timer);
+}
+
+void DlgBoothcast::on_lock(const base_value& record) {
+  bool lock = false;
+  record.read_bool_value(adapter_key::lock, lock);
+  if (lock) {
+    Enable(false);
+    lock_overlay_.center_window();
+    lock_overlay_.Show();
+  } else {
+    Enable(true);
+    lock_overlay_.Hide();
+  }
+}
+
+void DlgBoothcast::show_waiting_icon() {
+  show_item(boothcast_id::off_air, false);
+  show_item(boothcast_id::on_air, false);
+  show_item(boothcast_id::waiting, true);
+  show_item(boothcast_id::delisted, false);
+  grey_broadcast_items();
+}
+
+void DlgBoothcast::grey_broadcast_items() {
+  if (!menu_) return;
+  menu_->grey_item(app_menu::advanced_submenu, app_menu::start_broadcast_position);
+  menu_->grey_item(app_menu::advanced_submenu, app_menu::stop_broadcast_position);
+}
+
+// ---- the synchronous message-box request -------------------------------------------
+
+void DlgBoothcast::send_message(unsigned msg, unsigned wparam, base_value& record) {
+  if (wxIsMainThread()) {
+    on_message_box_request(msg, wparam, record);
+    return;
+  }
+  pending_request request{msg, wparam, &record, false};
+  std::unique_lock<std::mutex> hold(requests_mutex_);
+  if (!taking_requests_) return;
+  requests_.push_back(&request);
+  // CallAfter is safe from any thread; the window outlives the call
+  // because it stops taking requests (and releases this one) before it
+  // goes away.
+  CallAfter([this] { serve_requests(); });
+  requests_done_.wait(hold, [&request] { return request.answered; });
+}
+
+void DlgBoothcast::serve_requests() {
+  for (;;) {
+    pending_request* request = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(requests_mutex_);
+      if (requests_.empty()) return;
+      request = requests_.front();
+      requests_.pop_front();
+    }
+    // The box runs without the lock: other requests may queue meanwhile.
+    on_message_box_request(request->msg, request->wparam, *request->record);
+    {
+      std::lock_guard<std::mutex> hold(requests_mutex_);
+      request->answered = true;
+    }
+    requests_done_.notify_all();
+  }
+}
+
+void DlgBoothcast::stop_requests() {
+  {
+    std::lock_guard<std::mutex> hold(requests_mutex_);
+    taking_requests_ = false;
+    for (pending_request* request : requests_) request->answered = true;
+    requests_.clear();
+  }
+  requests_done_.notify_all();
+}
+
+void DlgBoothcast::on_message_box_request(unsigned msg, unsigned wparam, base_value& record) {
+  if (msg != adapter_msg::message_box || wparam != adapter_msg::message_box_wparam) return;
+  show_message_box_request(this, record);
+}
+
+// ---- commands ------------------------------------------------------------------------
+
+void DlgBoothcast::send_command(int id) { on_command(id, wxp::notify::clicked); }
+
+void DlgBoothcast::on_command(int id, wxp::notify code) {
+  switch (id) {
+    case boothcast_id::open_presentation: return open_presentation();
+    case menu_cmd::logout: return logout();
+    case menu_cmd::exit: return exit_program();
+    case menu_cmd::start_broadcast:
+    case boothcast_id::off_air: return go_on_air();
+    case menu_cmd::stop_broadcast:
+    case boothcast_id::on_air: return go_off_air();
+    case menu_cmd::sync_playlist: return confirm_sync();
+    case menu_cmd::help_tips: return open_page(help_url(get_help_site_host()));
+    case menu_cmd::contact_support: return open_page(support_url(get_app_server()));
+    case menu_cmd::about: return show_about();
+    case menu_cmd::export_csv: return export_csv();
+    case boothcast_id::track_library:
+    case boothcast_id::playlist_list:
+    case boothcast_id::create_new:
+    case boothcast_id::switch_playlist:
+    case boothcast_id::cued_playlist:
+    case menu_cmd::track_upload_preferences:
+    case menu_cmd::web_broadcast_tools:
+    case menu_cmd::save_a_copy:
+    case menu_cmd::show_help_overlay:
+      return;  // wired, with nothing to do
+    case wxp::id_ok:
+    case wxp::id_cancel:
+      // Enter and Esc do not end the main window: it ends only through the
+      // core's quit sequence (see on_close).
+      return;
+    default:
+      dialog_window::on_command(id, code);
+  }
+}
+
+void DlgBoothcast::open_presentation() {
+  wxFileDialog chooser(nullptr, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
+                       CFileDialogEx::chooser_wildcard(kPresentationFilter), wxFD_OPEN);
+  if (chooser.ShowModal() != wxID_OK) return;
+  slides_->open_and_show(chooser.GetPath().ToStdWstring());
+}
+
+void DlgBoothcast::logout() { core_->post_logout(get_current_user()); }
+
+void DlgBoothcast::exit_program() {
+  if (core_->is_running()) core_->post_quit(0);
+}
+
+void DlgBoothcast::go_on_air() {
+  if (go_on_air_.DoModal(this) != wxp::id_ok) return;
+  show_waiting_icon();
+  core_->post_start_broadcast(go_on_air_.get_selected_playlist());
+}
+
+void DlgBoothcast::go_off_air() {
+  show_waiting_icon();
+  core_->post_stop_broadcast();
+}
+
+void DlgBoothcast::confirm_sync() {
+  CustomMessageBox box(this, kSyncTitle, kSyncText, kYesLabel, kNoLabel);
+  box.DoModal();  // the answer changes nothing
+}
+
+// The desktop's opener shows the page; when it cannot, nothing is reported.
+void DlgBoothcast::open_page(const std::string& url) { platform::shell_open(url); }
+
+void DlgBoothcast::show_about() {
+  CDlgAbout about(this);
+  about.DoModal();
+}
+
+void DlgBoothcast::export_csv() {
+  CFileDialogEx dialog(wide(export_file_name_), wxFD_OVERWRITE_PROMPT, kExportFilter, this);
+  if (dialog.DoModal() != wxp::id_ok) return;
+  // The chosen paths are taken; nothing is written.
+  for (CFileDialogEx::position pos = dialog.GetStartPosition(); pos != 0;) {
+    const std::string path = string_tool::UnicodeToUTF8(dialog.GetNextPathName(pos));
+    (void)path;
+  }
+}

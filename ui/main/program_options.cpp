@@ -1,0 +1,58 @@
+#include "ui/main/program_options.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* kPortOption = "--command-port";
+
+bool valid_port(const std::string& text) {
+  if (text.empty() || text.size() > 5) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return std::atoi(text.c_str()) <= 65535;
+}
+
+}  // namespace
+
+program_options program_options::parse(const std::vector<std::string>& args) {
+  program_options o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::optional<std::string> port;
+    if (a == "--help" || a == "-h") {
+      o.show_help = true;
+    } else if (a == "--version") {
+      o.show_version = true;
+    } else if (a == kPortOption) {
+      if (i + 1 >= args.size()) {
+        o.error = std::string(kPortOption) + " needs a port number";
+        return o;
+      }
+      port = args[++i];
+    } else if (a.rfind(std::string(kPortOption) + "=", 0) == 0) {
+      port = a.substr(std::string(kPortOption).size() + 1);
+    } else {
+      o.error = "unknown argument: " + a;
+      return o;
+    }
+    if (port) {
+      if (!valid_port(*port)) {
+        o.error = "not a port number: " + *port;
+        return o;
+      }
+      o.command_port = *port;
+    }
+  }
+  return o;
+}
+
+std::string program_options::usage(const std::string& program) {
+  return "Usage: " + program +
+         " [--command-port PORT] [--help] [--version]\n"
+         "Shows the LessonMate window: the PC's LAN address and the pairing code that a\n"
+         "phone scans to connect.\n"
+         "  --command-port PORT  TCP port of the phone's commands (default 1234; 0 picks a free one)\n"
+         "  --help               this text\n"
+         "  --version            the program's version\n";
+}

@@ -1,0 +1,28 @@
+// What the main window asks of the stream player: play the stream at an
+// address into the video surface (control 1724), and stop every stream.
+// The window makes one player once its controls exist, handing it the video
+// surface, and calls it on the UI thread only. The player's own decoding
+// threads may draw into the surface only until stop_all() has returned.
+// no_video_player, the default, plays nothing.
+#pragma once
+#include <string>
+
+class video_player {
+ public:
+  virtual ~video_player() = default;
+
+  // Message id 1281: starts decoding `url` (the phone's whole text, handed
+  // on unchanged) on a thread of the player; returns at once.
+  virtual void play(const std::string& url) = 0;
+  // Message id 1282 ("stopplay"), window close and window destruction: every
+  // running stream ends. Must not block the UI thread for long; when the
+  // window is destroyed the player is destroyed right after this call, and
+  // its destructor waits for its threads.
+  virtual void stop_all() = 0;
+};
+
+class no_video_player final : public video_player {
+ public:
+  void play(const std::string&) override {}
+  void stop_all() override {}
+};
