@@ -159,7 +159,7 @@ std::vector<std::wstring> wrap(wxDC& dc, const std::wstring& text, int width, bo
 
 }  // namespace
 
-rect canvas::draw_text(const std::wstring& text_in, const rect& r, unsigned flags, colorref colour) {
+std::vector<std::wstring> canvas::layout_text(const std::wstring& text_in, const rect& r, unsigned flags) {
   dc_.SetFont(font_);
   std::wstring text;
   text.reserve(text_in.size());
@@ -177,14 +177,7 @@ rect canvas::draw_text(const std::wstring& text_in, const rect& r, unsigned flag
   } else {
     lines = split_lines(text);
   }
-
-  if (flags & dt::calcrect) {
-    int w = 0;
-    for (const auto& l : lines) w = std::max(w, width_of(dc_, l));
-    return {r.left, r.top, r.left + w, r.top + line_h * static_cast<int>(lines.size())};
-  }
-
-  if (flags & dt::end_ellipsis) {
+  if ((flags & dt::end_ellipsis) && !(flags & dt::calcrect)) {
     if (single || lines.size() == 1) {
       lines.back() = fit_line(dc_, lines.back(), r.width());
     } else {
@@ -198,6 +191,18 @@ rect canvas::draw_text(const std::wstring& text_in, const rect& r, unsigned flag
         lines.back() = fit_line(dc_, lines.back(), r.width());
       }
     }
+  }
+  return lines;
+}
+
+rect canvas::draw_text(const std::wstring& text, const rect& r, unsigned flags, colorref colour) {
+  const std::vector<std::wstring> lines = layout_text(text, r, flags);
+  const int line_h = std::max(1, static_cast<int>(dc_.GetCharHeight()));
+  const bool single = (flags & dt::singleline) != 0;
+  if (flags & dt::calcrect) {
+    int w = 0;
+    for (const auto& l : lines) w = std::max(w, width_of(dc_, l));
+    return {r.left, r.top, r.left + w, r.top + line_h * static_cast<int>(lines.size())};
   }
 
   int y = r.top;

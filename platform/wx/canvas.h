@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <wx/dc.h>
 #include <wx/font.h>
@@ -61,6 +62,9 @@ class canvas {
   // Returns the rectangle the text takes; with dt::calcrect nothing is drawn
   // and the returned rectangle is the measured one (left/top kept).
   rect draw_text(const std::wstring& text, const rect& r, unsigned flags, colorref colour);
+  // The lines draw_text would draw in `r` (wrapped, ellipsis applied; with
+  // dt::calcrect no ellipsis), in the current font.
+  std::vector<std::wstring> layout_text(const std::wstring& text, const rect& r, unsigned flags);
   // Width and height of the text on one line (GetTextExtentPoint32).
   point text_extent(const std::wstring& text);
 

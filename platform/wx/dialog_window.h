@@ -98,6 +98,10 @@ class dialog_window : public wxDialog {
   // Centres over the parent's window, or the screen without one.
   void center_window();
 
+  // Template controls keep their places: no automatic layout (wx would
+  // stretch a lone child over the whole dialog) unless a sizer is set.
+  bool Layout() override { return GetSizer() ? wxDialog::Layout() : true; }
+
  protected:
   // Called once, before the controls are made: bind control classes here.
   virtual void do_data_exchange() {}

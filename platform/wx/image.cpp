@@ -7,21 +7,17 @@
 
 namespace platform::wx {
 
-namespace {
-
-// The decoders wx knows; added once per process. Decoding needs no display.
-void ensure_handlers() {
+// Decoding needs no display, only the decoders.
+void image::register_decoders() {
   static std::once_flag once;
   std::call_once(once, [] { wxInitAllImageHandlers(); });
 }
-
-}  // namespace
 
 std::unique_ptr<image> image::load(const std::string& utf8_path) {
   if (utf8_path.empty()) return nullptr;
   const wxString path = wxString::FromUTF8(utf8_path.c_str());
   if (!wxFileName::FileExists(path)) return nullptr;
-  ensure_handlers();
+  register_decoders();
   // A failed decode logs through wx, which a GUI program turns into a modal
   // box; a missing image is an ordinary case here, so keep it silent.
   wxLogNull quiet;

@@ -16,6 +16,9 @@ class image {
   // missing or cannot be decoded. Never shows or logs anything.
   static std::unique_ptr<image> load(const std::string& utf8_path);
 
+  // Makes every decoder wx has available (done by load() too); once per process.
+  static void register_decoders();
+
   explicit image(wxImage pixels) : pixels_(std::move(pixels)) {}
   image(const image&) = delete;
   image& operator=(const image&) = delete;

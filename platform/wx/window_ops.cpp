@@ -1,12 +1,14 @@
 #include "platform/wx/window_ops.h"
 
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/display.h>
 #include <wx/textentry.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <memory>
 
 namespace platform::wx {
 
@@ -70,14 +72,44 @@ rect monitor_rect_at(point p) {
   return {r.x, r.y, r.x + r.width, r.y + r.height};
 }
 
+namespace {
+
+// A connection of our own to the X server, opened on first use.
+Display* x_display() {
+  struct display_closer {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+  };
+  static std::unique_ptr<Display, display_closer> display(XOpenDisplay(nullptr));
+  return display.get();
+}
+
+unsigned channel(unsigned long pixel, unsigned long mask) {
+  unsigned shift = 0;
+  while (mask && !(mask & 1)) {
+    mask >>= 1;
+    ++shift;
+  }
+  return static_cast<unsigned>((pixel >> shift) & mask);
+}
+
+}  // namespace
+
 colorref screen_pixel(point p) {
-  wxScreenDC screen;
-  wxBitmap one(1, 1, 24);
-  wxMemoryDC mem(one);
-  mem.Blit(0, 0, 1, 1, &screen, p.x, p.y);
-  mem.SelectObject(wxNullBitmap);
-  const wxImage img = one.ConvertToImage();
-  return rgb(img.GetRed(0, 0), img.GetGreen(0, 0), img.GetBlue(0, 0));
+  Display* display = x_display();
+  if (!display) return 0;
+  XImage* img = XGetImage(display, DefaultRootWindow(display), p.x, p.y, 1, 1, AllPlanes, ZPixmap);
+  if (!img) return 0;
+  const unsigned long v = XGetPixel(img, 0, 0);
+  const colorref c = rgb(channel(v, img->red_mask), channel(v, img->green_mask), channel(v, img->blue_mask));
+  XDestroyImage(img);
+  return c;
+}
+
+void warp_pointer(point p) {
+  Display* display = x_display();
+  if (!display) return;
+  XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, p.x, p.y);
+  XFlush(display);
 }
 
 }  // namespace platform::wx

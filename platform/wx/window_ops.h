@@ -1,6 +1,7 @@
 // What the program's windows ask of any window: its text, position and size
-// in the parent's client area, redraw now, cursor and monitor geometry, and a
-// pixel read back from the screen (for checks of what is really shown).
+// in the parent's client area, redraw now, cursor and monitor geometry; and,
+// for checks of what a user really sees, the screen's pixels read back from
+// the X server and the pointer moved by the X server.
 // Free functions over wxWindow; UI thread only.
 #pragma once
 #include <string>
@@ -35,7 +36,11 @@ point cursor_pos();
 // the primary monitor's when no monitor holds it.
 rect monitor_rect_at(point p);
 
-// The colour the screen shows at `p` now (reads the X server's frame).
+// The colour the screen shows at `p` now (XGetImage on the root window; wx's
+// screen DC returns stale pixels on GTK 3). Black without an X display.
 colorref screen_pixel(point p);
+// Moves the pointer to `p` on the screen; the X server sends the motion and
+// crossing events as for a real mouse.
+void warp_pointer(point p);
 
 }  // namespace platform::wx

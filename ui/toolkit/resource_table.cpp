@@ -47,10 +47,9 @@ void resource_table::load_color_table(const std::string& section) { load_table(c
 void resource_table::load_table(const char* file, const std::string& section, Json::Value& target) {
   Json::Value root;
   read_json_file(folder_ + file, root);
-  if (root.isObject() && root.isMember(section)) {
-    target.clear();
-    target = root[section];
-  }
+  // Json::Value::clear() throws on a scalar, and assigning replaces the old
+  // table whatever it held, so the section is simply assigned.
+  if (root.isObject() && root.isMember(section)) target = root[section];
 }
 
 bool resource_table::read_json_file(const std::string& path, Json::Value& value) {
