@@ -15,7 +15,7 @@ build_pkgs=(
 )
 run_pkgs=( xdg-utils )
 test_pkgs=(
-  xvfb xauth xdotool sqlite3 zbar-tools openssl python3 ffmpeg imagemagick
+  xvfb xauth xdotool sqlite3 zbar-tools openssl python3 ffmpeg imagemagick tesseract-ocr
   python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   clang libclang-rt-14-dev
