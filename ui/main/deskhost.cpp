@@ -12,6 +12,7 @@
 #include "ui/main/close_signal.h"
 #include "ui/main/dlg_boothcast.h"
 #include "ui/main/resource_folder.h"
+#include "ui/main/video_surface.h"
 #include "ui/toolkit/app_color.h"
 #include "ui/toolkit/resource_table.h"
 
@@ -31,6 +32,7 @@ bool deskhost::OnInit() {
 
   boothcast_parts parts;
   parts.close_requested = &close_signal::take;
+  parts.make_video_player = [](wxWindow* surface) { return std::make_unique<video_surface>(surface); };
   auto window = std::make_unique<DlgBoothcast>(std::move(parts));
   SetTopWindow(window.get());
   window->do_modal(nullptr);

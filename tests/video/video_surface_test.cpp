@@ -1,0 +1,285 @@
+// The window's half of the live video: the cairo painting of a picture, the
+// video surface on a real control under Xvfb fed by a real RTSP server, and
+// the real program showing the phone's stream in control 1724.
+#include "ui/main/video_surface.h"
+
+#include <cairo.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+#include "platform/wx/window_ops.h"
+#include "tests/ui/main/main_test_support.h"
+#include "tests/ui/toolkit/toolkit_test_support.h"
+#include "tests/video/rtsp_test_server.h"
+#include "ui/toolkit/db_static.h"
+
+using namespace std::chrono_literals;
+namespace wxp = platform::wx;
+
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
+constexpr wxp::colorref kBackground = 0xC0C0C0;
+
+// A picture as the decoder hands it over for a clip with a white block in
+// its top-left corner: the rows are already turned, so the block lies in the
+// bottom rows, at the left.
+video_frame turned_marker(int width, int height, int block_width, int block_height) {
+  video_frame f{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, kBlack)};
+  for (int y = height - block_height; y < height; ++y)
+    for (int x = 0; x < block_width; ++x) f.pixels[y * width + x] = kWhite;
+  return f;
+}
+
+// Paints `picture` into a width x height image first filled with magenta;
+// the result's pixels as 0x00RRGGBB words.
+class painted {
+ public:
+  painted(const video_frame& picture, int width, int height)
+      : surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)) {
+    cairo_t* cr = cairo_create(surface_);
+    cairo_set_source_rgb(cr, 1, 0, 1);
+    cairo_paint(cr);
+    paint_video_picture(cr, picture, width, height);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface_);
+  }
+  ~painted() { cairo_surface_destroy(surface_); }
+  painted(const painted&) = delete;
+  painted& operator=(const painted&) = delete;
+  std::uint32_t at(int x, int y) const {
+    const unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
+    return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
+  }
+
+ private:
+  cairo_surface_t* surface_;
+};
+
+bool near_rgb(int r, int g, int b, int er, int eg, int eb, int tolerance = 40) {
+  return std::abs(r - er) <= tolerance && std::abs(g - eg) <= tolerance && std::abs(b - eb) <= tolerance;
+}
+bool screen_is(wxp::colorref c, std::uint32_t rgb_word) {
+  return near_rgb(wxp::red_of(c), wxp::green_of(c), wxp::blue_of(c), red_of(rgb_word), green_of(rgb_word),
+                  blue_of(rgb_word));
+}
+bool screen_is_red(wxp::colorref c) { return wxp::red_of(c) > 200 && wxp::green_of(c) < 110 && wxp::blue_of(c) < 60; }
+
+}  // namespace
+
+// The picture fills the whole area whatever its aspect ratio, mirrored left
+// to right: the block of the turned picture's bottom-left shows at the
+// bottom-right, so the source's top-left corner ends up bottom-right.
+TEST(PaintVideoPicture, StretchesOverTheWholeAreaMirrored) {
+  const video_frame marker = turned_marker(32, 24, 8, 6);
+  for (const auto& [w, h] : {std::pair{320, 240}, std::pair{500, 100}, std::pair{64, 480}, std::pair{32, 24}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    const painted p(marker, w, h);
+    const int bx = w * 4 / 32, by = h * 3 / 24;  // half the block, scaled
+    EXPECT_EQ(p.at(w - bx, h - by), kWhite);
+    EXPECT_EQ(p.at(bx, h - by), kBlack);
+    EXPECT_EQ(p.at(w - bx, by), kBlack);
+    EXPECT_EQ(p.at(bx, by), kBlack);
+    // Corners covered: no letterboxing, no faded edges.
+    EXPECT_EQ(p.at(w - 1, h - 1), kWhite);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{0, h - 1}}) EXPECT_EQ(p.at(x, y), kBlack);
+  }
+  // Colours pass unchanged.
+  const video_frame orange{4, 4, std::vector<std::uint32_t>(16, 0xFF3F10)};
+  const painted p(orange, 90, 70);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{45, 35}, std::pair{89, 69}}) EXPECT_EQ(p.at(x, y), 0xFF3F10u);
+}
+
+// A 642-pixel-wide picture (no multiple of 4 bytes at 3 bytes a pixel) keeps
+// a vertical stripe vertical: no shear.
+TEST(PaintVideoPicture, WidePictureWithoutShear) {
+  video_frame stripe{642, 24, std::vector<std::uint32_t>(642 * 24, kBlack)};
+  for (int y = 0; y < 24; ++y)
+    for (int x = 300; x < 308; ++x) stripe.pixels[y * 642 + x] = kWhite;
+  const painted p(stripe, 642, 240);
+  for (int y : {0, 1, 120, 238, 239}) {
+    for (int x = 335; x <= 340; ++x) EXPECT_EQ(p.at(x, y), kWhite) << x << "," << y;  // 641 - 306 .. 641 - 301
+    EXPECT_EQ(p.at(330, y), kBlack) << y;
+    EXPECT_EQ(p.at(345, y), kBlack) << y;
+  }
+}
+
+// The surface on a real control, fed by a real RTSP stream.
+class VideoSurface : public testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_GUI();
+    server_.emplace();
+    frame_ = new wxFrame(nullptr, wxID_ANY, "video surface test", wxDefaultPosition, wxSize(800, 500));
+    control_ = new CDBStatic();
+    control_->create(frame_, 1724, {20, 20, 20 + 480, 20 + 300}, L"", false, false);
+    control_->set_text(L"");
+    control_->set_bk_color(kBackground);
+    frame_->Show();
+    ASSERT_TRUE(toolkit_test::wait_shown(frame_));
+    surface_.emplace(control_, [this](const std::string& m) {
+      boxes_.push_back(m);
+      box_threads_.push_back(std::this_thread::get_id());
+    });
+  }
+  void TearDown() override {
+    surface_.reset();
+    if (frame_) frame_->Destroy();
+    toolkit_test::wait_for([] { return false; }, 50ms);
+  }
+
+  // The control's client pixel as the screen shows it.
+  wxp::colorref pixel(int x, int y) { return toolkit_test::pixel_of(control_, x, y); }
+  void resize_control(int w, int h) {
+    control_->SetSize(w, h);
+    toolkit_test::wait_for([] { return false; }, 50ms);
+  }
+
+  std::optional<rtsp_test_server> server_;
+  wxFrame* frame_ = nullptr;
+  CDBStatic* control_ = nullptr;  // owned by frame_
+  std::optional<video_surface> surface_;
+  std::vector<std::string> boxes_;
+  std::vector<std::thread::id> box_threads_;
+};
+
+// What the screen shows: the marker clip's top-left block at the control's
+// bottom-right, a red clip red, a 642-wide clip's stripe straight; after
+// "stopplay" the next repaint shows the background colour.
+TEST_F(VideoSurface, ShowsTheStreamTurnedAndTheBackgroundAfterAStop) {
+  struct Case {
+    const char* path;
+    int width, height;
+    std::function<bool()> shown;
+  };
+  const Case cases[] = {
+      {"marker", 480, 300,
+       [&] {
+         // Block: 80 x 60 of 320 x 240, so 120 x 75 at this size.
+         return screen_is(pixel(480 - 60, 300 - 37), kWhite) && screen_is(pixel(60, 300 - 37), kBlack) &&
+                screen_is(pixel(480 - 60, 37), kBlack) && screen_is(pixel(60, 37), kBlack) &&
+                screen_is(pixel(480 - 140, 300 - 37), kBlack) && screen_is(pixel(480 - 60, 300 - 90), kBlack);
+       }},
+      {"red", 300, 200,
+       [&] { return screen_is_red(pixel(5, 5)) && screen_is_red(pixel(150, 100)) && screen_is_red(pixel(294, 194)); }},
+      {"wide", 642, 240,
+       [&] {
+         for (int y : {2, 120, 237})
+           if (!screen_is(pixel(336, y), kWhite) || !screen_is(pixel(339, y), kWhite) ||
+               !screen_is(pixel(328, y), kBlack) || !screen_is(pixel(347, y), kBlack))
+             return false;
+         return true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    resize_control(c.width, c.height);
+    surface_->play(server_->url(c.path));
+    EXPECT_TRUE(toolkit_test::wait_for(c.shown, 20s));
+    surface_->stop_all();
+    EXPECT_FALSE(surface_->picture());
+    EXPECT_TRUE(toolkit_test::wait_for([&] { return surface_->running() == 0; }, 2s));
+    wxp::redraw(control_);
+    EXPECT_TRUE(toolkit_test::wait_for([&] { return pixel(c.width / 2, c.height / 2) == kBackground; }, 5s));
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// Failures reach the message box with their exact text, on the UI thread.
+TEST_F(VideoSurface, ShowsFailuresOnTheUiThread) {
+  surface_->play(server_->url("tone"));
+  surface_->play(server_->url("no/such/stream"));
+  surface_->play("file:///etc/passwd?rtsp");
+  ASSERT_TRUE(toolkit_test::wait_for([&] { return boxes_.size() == 3; }, 20s));
+  std::vector<std::string> texts = boxes_;
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{stream_message::no_video_stream, stream_message::open_failed,
+                                             stream_message::open_failed}));
+  for (const auto& id : box_threads_) EXPECT_EQ(id, std::this_thread::get_id());
+  EXPECT_FALSE(surface_->picture());
+}
+
+// Closing while streams play and the server has stopped answering: every
+// decoding thread ends within a second, and afterwards the control paints
+// itself again with nothing of the surface left on it.
+TEST_F(VideoSurface, ClosingWhileTheServerIsFrozenEndsEveryThreadWithinASecond) {
+  surface_->play(server_->url("marker"));
+  surface_->play(server_->url("red"));
+  ASSERT_TRUE(toolkit_test::wait_for([&] { return surface_->picture() != nullptr; }, 20s));
+  server_->pause();
+  toolkit_test::wait_for([] { return false; }, 300ms);
+  const auto start = std::chrono::steady_clock::now();
+  surface_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  wxp::redraw(control_);
+  EXPECT_TRUE(toolkit_test::wait_for([&] { return pixel(240, 150) == kBackground; }, 5s));
+}
+
+// The whole program: the phone sends the stream's address over the command
+// port, and control 1724 shows the picture turned.
+TEST(LessonMateProgram, ShowsThePhonesStreamInTheVideoSurface) {
+  REQUIRE_GUI();
+  if (main_test::run("command -v xdotool").status != 0) GTEST_SKIP() << "xdotool missing";
+  rtsp_test_server server;
+  const unsigned short port = main_test::free_port();
+  main_test::program app(port);
+  ASSERT_GT(app.pid(), 0);
+  main_test::phone phone(port, 30s);
+  ASSERT_TRUE(phone.connected());
+
+  // The window's client area on the screen (no window manager on the test
+  // display, so the window is its client area).
+  wxp::rect window;
+  ASSERT_TRUE(toolkit_test::wait_for(
+      [&] {
+        const auto id = main_test::run("xdotool search --onlyvisible --name '^LessonMate$' 2>/dev/null | head -n1");
+        if (id.status != 0 || id.out.empty()) return false;
+        const auto shell = main_test::run("xdotool getwindowgeometry --shell " + id.out);
+        int x = 0, y = 0, w = 0, h = 0;
+        for (const auto& line : main_test::lines(shell.out)) {
+          if (line.rfind("X=", 0) == 0) x = std::atoi(line.c_str() + 2);
+          if (line.rfind("Y=", 0) == 0) y = std::atoi(line.c_str() + 2);
+          if (line.rfind("WIDTH=", 0) == 0) w = std::atoi(line.c_str() + 6);
+          if (line.rfind("HEIGHT=", 0) == 0) h = std::atoi(line.c_str() + 7);
+        }
+        window = {x, y, x + w, y + h};
+        return w > 0 && h > 0;
+      },
+      30s));
+  // Control 1724: 190 from the left, 110 from the top, 0 from the right and
+  // 140 from the bottom of the client area.
+  const wxp::rect video{window.left + 190, window.top + 110, window.right, window.bottom - 140};
+  const auto at = [&](double fx, double fy) {
+    return wxp::screen_pixel({video.left + static_cast<int>(fx * video.width()),
+                                       video.top + static_cast<int>(fy * video.height())});
+  };
+  EXPECT_EQ(at(0.5, 0.5), kBackground);
+
+  ASSERT_TRUE(phone.send_word(server.url("marker")));
+  // The marker block (a quarter of the width, a quarter of the height) shows
+  // at the bottom-right.
+  EXPECT_TRUE(toolkit_test::wait_for(
+      [&] {
+        return screen_is(at(0.9, 0.9), kWhite) && screen_is(at(0.1, 0.9), kBlack) && screen_is(at(0.9, 0.1), kBlack) &&
+               screen_is(at(0.5, 0.5), kBlack);
+      },
+      30s));
+
+  ASSERT_TRUE(phone.send_word("stopplay"));
+  std::this_thread::sleep_for(300ms);
+  app.signal(SIGTERM);
+  const auto status = app.wait(20s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << app.err();
+}
