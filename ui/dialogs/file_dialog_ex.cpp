@@ -31,7 +31,7 @@ int CFileDialogEx::DoModal() {
   const std::wstring name = initial.filename().wstring();
   const std::wstring wildcard = chooser_wildcard(filter_);
 
-  wxFileDialog chooser(parent_, wxFileSelectorPromptStr, folder, name,
+  wxFileDialog chooser(parent_, caption, folder, name,
                        wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wxString(wildcard), flags_);
   if (chooser.ShowModal() != wxID_OK) return platform::wx::id_cancel;
 

@@ -12,6 +12,7 @@ class wxWindow;
 class CFileDialogEx {
  public:
   static constexpr const wchar_t* default_extension = L"csv";
+  static constexpr const wchar_t* caption = L"Save As";
 
   // A walk position: 0 is none (the end), otherwise one past the index of
   // the next path.
