@@ -227,7 +227,9 @@ TEST_F(VideoSurface, ClosingWhileTheServerIsFrozenEndsEveryThreadWithinASecond) 
 }
 
 // The whole program: the phone sends the stream's address over the command
-// port, and control 1724 shows the picture turned.
+// port and control 1724 shows the picture turned; after "stopplay" the
+// control's next repaint shows its background; a close while a stream plays
+// from a server that stopped answering still ends the program cleanly.
 TEST(LessonMateProgram, ShowsThePhonesStreamInTheVideoSurface) {
   REQUIRE_GUI();
   if (main_test::run("command -v xdotool").status != 0) GTEST_SKIP() << "xdotool missing";
@@ -240,45 +242,54 @@ TEST(LessonMateProgram, ShowsThePhonesStreamInTheVideoSurface) {
 
   // The window's client area on the screen (no window manager on the test
   // display, so the window is its client area).
+  std::string window_id;
   wxp::rect window;
-  ASSERT_TRUE(toolkit_test::wait_for(
-      [&] {
-        const auto id = main_test::run("xdotool search --onlyvisible --name '^LessonMate$' 2>/dev/null | head -n1");
-        if (id.status != 0 || id.out.empty()) return false;
-        const auto shell = main_test::run("xdotool getwindowgeometry --shell " + id.out);
-        int x = 0, y = 0, w = 0, h = 0;
-        for (const auto& line : main_test::lines(shell.out)) {
-          if (line.rfind("X=", 0) == 0) x = std::atoi(line.c_str() + 2);
-          if (line.rfind("Y=", 0) == 0) y = std::atoi(line.c_str() + 2);
-          if (line.rfind("WIDTH=", 0) == 0) w = std::atoi(line.c_str() + 6);
-          if (line.rfind("HEIGHT=", 0) == 0) h = std::atoi(line.c_str() + 7);
-        }
-        window = {x, y, x + w, y + h};
-        return w > 0 && h > 0;
-      },
-      30s));
+  const auto find_window = [&] {
+    const auto id = main_test::run("xdotool search --onlyvisible --name '^LessonMate$' 2>/dev/null | head -n1");
+    if (id.status != 0 || id.out.empty()) return false;
+    window_id = id.out;
+    const auto shell = main_test::run("xdotool getwindowgeometry --shell " + id.out);
+    int x = 0, y = 0, w = 0, h = 0;
+    for (const auto& line : main_test::lines(shell.out)) {
+      if (line.rfind("X=", 0) == 0) x = std::atoi(line.c_str() + 2);
+      if (line.rfind("Y=", 0) == 0) y = std::atoi(line.c_str() + 2);
+      if (line.rfind("WIDTH=", 0) == 0) w = std::atoi(line.c_str() + 6);
+      if (line.rfind("HEIGHT=", 0) == 0) h = std::atoi(line.c_str() + 7);
+    }
+    window = {x, y, x + w, y + h};
+    return w > 0 && h > 0;
+  };
+  ASSERT_TRUE(toolkit_test::wait_for(find_window, 30s));
   // Control 1724: 190 from the left, 110 from the top, 0 from the right and
   // 140 from the bottom of the client area.
-  const wxp::rect video{window.left + 190, window.top + 110, window.right, window.bottom - 140};
   const auto at = [&](double fx, double fy) {
-    return wxp::screen_pixel({video.left + static_cast<int>(fx * video.width()),
-                                       video.top + static_cast<int>(fy * video.height())});
+    const wxp::rect video{window.left + 190, window.top + 110, window.right, window.bottom - 140};
+    return wxp::screen_pixel(
+        {video.left + static_cast<int>(fx * video.width()), video.top + static_cast<int>(fy * video.height())});
+  };
+  // The marker block (a quarter of the width, a quarter of the height) shows
+  // at the bottom-right.
+  const auto marker_shown = [&] {
+    return screen_is(at(0.9, 0.9), kWhite) && screen_is(at(0.1, 0.9), kBlack) && screen_is(at(0.9, 0.1), kBlack) &&
+           screen_is(at(0.5, 0.5), kBlack);
   };
   EXPECT_EQ(at(0.5, 0.5), kBackground);
 
   ASSERT_TRUE(phone.send_word(server.url("marker")));
-  // The marker block (a quarter of the width, a quarter of the height) shows
-  // at the bottom-right.
-  EXPECT_TRUE(toolkit_test::wait_for(
-      [&] {
-        return screen_is(at(0.9, 0.9), kWhite) && screen_is(at(0.1, 0.9), kBlack) && screen_is(at(0.9, 0.1), kBlack) &&
-               screen_is(at(0.5, 0.5), kBlack);
-      },
-      30s));
+  EXPECT_TRUE(toolkit_test::wait_for(marker_shown, 30s));
 
   ASSERT_TRUE(phone.send_word("stopplay"));
   std::this_thread::sleep_for(300ms);
-  app.signal(SIGTERM);
+  // A larger window repaints the control.
+  main_test::run("xdotool windowsize " + window_id + " " + std::to_string(window.width() + 60) + " " +
+                 std::to_string(window.height() + 40));
+  EXPECT_TRUE(toolkit_test::wait_for([&] { return find_window() && at(0.5, 0.5) == kBackground && at(0.9, 0.9) == kBackground; }, 10s));
+
+  ASSERT_TRUE(phone.send_word(server.url("marker")));
+  EXPECT_TRUE(toolkit_test::wait_for(marker_shown, 30s));
+  server.pause();
+  std::this_thread::sleep_for(300ms);
+  app.signal(SIGTERM);  // the program closes its window on it
   const auto status = app.wait(20s);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << app.err();
