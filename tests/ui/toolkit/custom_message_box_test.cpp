@@ -131,19 +131,19 @@ TEST(custom_message_box, answers_the_cores_request) {
     request.write_int_value("btn_num", c.buttons);
     request.write_string_value("btn1_label", "YES");
     request.write_string_value("btn2_label", "NO");
-    bool shown = false;
     toolkit_test::run_modal(
         [&] {
           show_message_box_request(nullptr, request);
           return 0;
         },
         [&] {
-          shown = open_box() != nullptr;
-          if (c.act) c.act();
+          if (c.act) {
+            c.act();
+          } else {
+            ADD_FAILURE() << "a box showed";
+          }
         });
-    if (!c.act) {
-      EXPECT_FALSE(shown);
-    }
+    EXPECT_EQ(open_box(), nullptr);
     int ret_code = -1;
     EXPECT_EQ(request.read_int_value("ret_code", ret_code), c.writes_answer);
     if (c.writes_answer) {

@@ -133,8 +133,14 @@ int run_modal(const std::function<int()>& run, const std::function<void()>& driv
       if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) d->EndModal(-1);
   });
   watchdog.StartOnce(20000);
-  wxTheApp->CallAfter([drive] { drive(); });
+  // When `run` returns without entering a loop, the driver must not run
+  // later, in some other test's events.
+  auto pending = std::make_shared<bool>(true);
+  wxTheApp->CallAfter([drive, pending] {
+    if (*pending) drive();
+  });
   const int result = run();
+  *pending = false;
   watchdog.Stop();
   return result;
 }

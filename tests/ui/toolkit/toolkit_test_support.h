@@ -76,9 +76,10 @@ platform::wx::colorref pixel_of(const wxWindow* w, int x, int y);
 bool wait_shown(const wxWindow* w);
 
 // Runs `run` (which enters a modal loop and returns its result) while
-// `drive` runs from inside that loop; a watchdog ends a loop still running
-// after 20 seconds by closing every dialog with -1, so a broken driver fails
-// the test instead of hanging it.
+// `drive` runs from inside that loop; if `run` returns without a loop,
+// `drive` never runs. A watchdog ends a loop still running after 20 seconds
+// by closing every dialog with -1, so a broken driver fails the test instead
+// of hanging it.
 int run_modal(const std::function<int()>& run, const std::function<void()>& drive);
 
 // Real input through the X server's test extension.
