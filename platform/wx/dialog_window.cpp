@@ -22,7 +22,12 @@ dialog_window::~dialog_window() { timers_.kill_all(); }
 int dialog_window::do_modal(wxWindow* parent) {
   if (!built_) build(parent);
   result_ = 0;
+  ended_in_init_ = false;
+  initialising_ = true;
   on_init_dialog();
+  initialising_ = false;
+  // end_dialog() during initialisation ends the run before it shows.
+  if (ended_in_init_) return result_;
   center_window();
   // The first control that takes the focus gets it once the dialog shows,
   // as the dialog manager does after initialisation.
@@ -49,6 +54,7 @@ bool dialog_window::create_modeless(wxWindow* parent) {
 
 void dialog_window::end_dialog(int result) {
   result_ = result;
+  if (initialising_) ended_in_init_ = true;
   if (IsModal()) EndModal(result);
   else Hide();
 }

@@ -133,6 +133,8 @@ class dialog_window : public wxDialog {
   std::map<int, wxWindow*> items_;
   timer_set timers_;
   bool built_ = false;
+  bool initialising_ = false;
+  bool ended_in_init_ = false;
   int result_ = 0;
 };
 
