@@ -188,6 +188,17 @@ TEST(themed_controls, combo_box_face_and_selection) {
   EXPECT_EQ(dlg.combo.get_cur_sel(), -1);
   EXPECT_EQ(pw::window_text(&dlg.combo), L"");
 
+  // The arrow keys choose like the user's pick from the list: the dialog
+  // hears of each change; nothing is sent past the last item.
+  dlg.combo.SetFocus();
+  const pw::point over = pw::client_to_screen(&dlg.combo, {3, 3});
+  toolkit_test::mouse_move_to(over.x, over.y);
+  for (int i = 0; i < 3; ++i) toolkit_test::key_press(WXK_DOWN);
+  ASSERT_TRUE(toolkit_test::wait_for([&] { return dlg.commands.size() >= 2; }));
+  EXPECT_EQ(dlg.combo.get_cur_sel(), 1);
+  EXPECT_EQ(dlg.commands, (std::vector<std::pair<int, pw::notify>>{{combo_id, pw::notify::selection_changed},
+                                                                   {combo_id, pw::notify::selection_changed}}));
+
   // The arrow's middle shows the text colour: black, or grey when disabled.
   const wxSize s = dlg.combo.GetClientSize();
   const struct {
