@@ -1,9 +1,8 @@
 #include "remote/command_server.h"
 
 #include "core/app_settings.h"
-#include "core/base_value.h"
 #include "core/message_adapter.h"
-#include "core/simple_thread.h"
+#include "tests/remote/command_test_support.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -13,176 +12,14 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-constexpr auto eventually = 20s;
-
-// A port nobody listens on right now.
-unsigned short free_port() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-// A phone: one TCP connection to the listener on loopback.
-class phone {
-public:
-    // Connects, retrying until the listener is up.
-    explicit phone(unsigned short port) {
-        const auto until = std::chrono::steady_clock::now() + eventually;
-        do {
-            fd_ = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(port);
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) break;
-            close(fd_);
-            fd_ = -1;
-            std::this_thread::sleep_for(20ms);
-        } while (std::chrono::steady_clock::now() < until);
-        timeval tv{20, 0};  // a listener that never closes fails the test instead of hanging it
-        if (fd_ >= 0) setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    }
-    ~phone() {
-        if (fd_ >= 0) close(fd_);
-    }
-    phone(const phone&) = delete;
-    phone& operator=(const phone&) = delete;
-
-    bool connected() const { return fd_ >= 0; }
-
-    void send_all(const std::string& bytes) {
-        for (std::size_t at = 0; at < bytes.size();) {
-            const ssize_t n = ::send(fd_, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-            ASSERT_GT(n, 0);
-            at += static_cast<std::size_t>(n);
-        }
-    }
-
-    // Waits until the listener has read everything sent so far, so that the
-    // next send arrives as a batch of its own: the receive queue of the
-    // server's end of this connection (from /proc/net/tcp) is empty.
-    bool wait_read_by_server() const {
-        sockaddr_in mine{}, peer{};
-        socklen_t len = sizeof mine;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&mine), &len);
-        len = sizeof peer;
-        getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &len);
-        char local[32], remote[32];
-        std::snprintf(local, sizeof local, "0100007F:%04X", ntohs(peer.sin_port));
-        std::snprintf(remote, sizeof remote, "0100007F:%04X", ntohs(mine.sin_port));
-        const auto until = std::chrono::steady_clock::now() + eventually;
-        while (std::chrono::steady_clock::now() < until) {
-            std::ifstream tcp("/proc/net/tcp");
-            std::string line;
-            std::getline(tcp, line);  // column titles
-            while (std::getline(tcp, line)) {
-                std::istringstream f(line);
-                std::string sl, l, r, st, queues;
-                f >> sl >> l >> r >> st >> queues;
-                if (l == local && r == remote && queues.substr(queues.find(':') + 1) == "00000000") return true;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        return false;
-    }
-
-    // Ends this side's sending and reads until the listener closes its end:
-    // once it has, every batch has been handled. Returns the number of bytes
-    // received (the listener never sends any), or -1 when it did not close.
-    long finish() {
-        shutdown(fd_, SHUT_WR);
-        long received = 0;
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = recv(fd_, buf, sizeof buf, 0);
-            if (n == 0) return received;
-            if (n < 0) return -1;
-            received += n;
-        }
-    }
-
-    // True when the listener has closed this connection: recv gives end of
-    // stream without our side having shut down.
-    bool closed_by_listener() {
-        char c;
-        return recv(fd_, &c, 1, 0) == 0;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-struct report {
-    int id;
-    std::string play_url;  // "" and has_url false when the record has none
-    bool has_url;
-    bool operator==(const report&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const report& r) {
-    os << r.id;
-    if (r.has_url) os << " play_url=\"" << r.play_url << '"';
-    return os;
-}
-
-report plain(int id) { return {id, "", false}; }
-report play(std::string url) { return {adapter_msg::play_url, std::move(url), true}; }
-
-std::vector<report> drain_adapter() {
-    std::vector<report> out;
-    int id = 0;
-    base_value record;
-    while (message_adapter::get_instance()->get_message(id, record)) {
-        report r{id, "", false};
-        r.has_url = record.read_string_value(adapter_key::play_url, r.play_url);
-        out.push_back(r);
-        record = base_value();
-    }
-    return out;
-}
-
-int open_fd_count() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-    return n;
-}
-
-// Runs the real listener procedure on a SimpleThread on a free port.
-class command_server_test : public ::testing::Test {
-protected:
-    void SetUp() override {
-        port_ = free_port();
-        set_command_port(std::to_string(port_));
-        drain_adapter();
-        ASSERT_TRUE(listener_.Run());
-    }
-    void TearDown() override { listener_.Stop(); }
-
-    unsigned short port_ = 0;
-    SimpleThread listener_{command_server_proc, nullptr, SimpleThread::kDefaultWaitMs};
-};
-
-}  // namespace
+using namespace command_test;
 
 TEST_F(command_server_test, batches_become_window_reports) {
     const std::string zero_first("\0nextpage", 9);
