@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs the whole suite twice:
-# a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build.
+# a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build;
+# then the fuzz targets (scripts/fuzz.sh) and a ThreadSanitizer run of the
+# threaded suites (scripts/tsan.sh).
 # Tests that need a display get a private Xvfb started here.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,3 +43,14 @@ echo "=== normal build ==="
 run_suite build/ci-normal
 echo "=== AddressSanitizer + UndefinedBehaviorSanitizer build ==="
 run_suite build/ci-asan -DLM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+
+# Robustness runs, each bounded (a few minutes on two cores): the libFuzzer
+# targets for a fixed time each, then the threaded suites under
+# ThreadSanitizer. Both run even when the first fails; either failing fails
+# the whole run.
+robust_status=0
+echo "=== libFuzzer targets (clang, bounded time) ==="
+bash scripts/fuzz.sh build/fuzz || robust_status=1
+echo "=== ThreadSanitizer build (core, adapter, command server, session) ==="
+bash scripts/tsan.sh build/tsan || robust_status=1
+exit "$robust_status"
