@@ -1,5 +1,6 @@
 #include "video/stream_player.h"
 
+#include <system_error>
 #include <utility>
 
 stream_player::stream_player(frame_sink& sink, failure_report report) : sink_(sink), report_(std::move(report)) {}
@@ -16,11 +17,18 @@ void stream_player::play(const std::string& url) {
   running_.fetch_add(1);
   // The thread works on its own copy of the address, so a later play with
   // another address cannot change it underneath.
-  self->thread = std::thread([this, self, address = std::string(url)] {
-    decode_stream(address, self->stop, sink_, report_);
-    self->ended.store(true);
+  try {
+    self->thread = std::thread([this, self, address = std::string(url)] {
+      decode_stream(address, self->stop, sink_, report_);
+      self->ended.store(true);
+      running_.fetch_sub(1);
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had (the process is at its limit): this play command
+    // plays nothing, and the window goes on.
     running_.fetch_sub(1);
-  });
+    return;
+  }
   const std::lock_guard<std::mutex> lock(mutex_);
   threads_.push_back(std::move(t));
 }
