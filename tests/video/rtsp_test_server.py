@@ -32,8 +32,8 @@ def main():
     server.set_service("0")
     mounts = server.get_mount_points()
     for arg in sys.argv[1:]:
-        mount, spec = arg.split("=", 1)
-        kind, path = spec.split(":", 1)
+        mount, source = arg.split("=", 1)
+        kind, path = source.split(":", 1)
         factory = GstRtspServer.RTSPMediaFactory()
         quoted = path.replace("\\", "\\\\").replace('"', '\\"')
         factory.set_launch(LAUNCH[kind].format(file=quoted))
