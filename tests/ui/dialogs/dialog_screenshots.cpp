@@ -2,9 +2,10 @@
 // saves what the screen shows as PNG files into the folder named by the
 // first argument, so that anyone can look at them. The X server of the
 // screenshot script has no window manager, so the program draws a plain
-// title bar with the caption above each picture.
+// title bar with the caption above the picture of each window that has one.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -72,18 +73,22 @@ bool save_window(wxWindow* w, const std::string& file) {
   const wxSize size = w->GetClientSize();
   const pw::point at = pw::client_to_screen(w, {0, 0});
   const wxImage client = grab_screen({at.x, at.y, at.x + size.x, at.y + size.y});
-  wxBitmap shot(size.x, size.y + title_bar, 24);
+  // Only windows with a caption get a title bar (the lock overlay has none).
+  const int bar = w->HasFlag(wxCAPTION) ? title_bar : 0;
+  wxBitmap shot(size.x, size.y + bar, 24);
   {
     wxMemoryDC mem(shot);
-    mem.SetPen(*wxTRANSPARENT_PEN);
-    mem.SetBrush(wxBrush(wxColour(58, 66, 72)));
-    mem.DrawRectangle(0, 0, size.x, title_bar);
-    mem.SetFont(pw::make_font(14, true));
-    mem.SetTextForeground(*wxWHITE);
-    const wxString title = w->GetLabel();
-    const wxSize extent = mem.GetTextExtent(title);
-    mem.DrawText(title, 10, (title_bar - extent.y) / 2);
-    mem.DrawBitmap(wxBitmap(client), 0, title_bar);
+    if (bar) {
+      mem.SetPen(*wxTRANSPARENT_PEN);
+      mem.SetBrush(wxBrush(wxColour(58, 66, 72)));
+      mem.DrawRectangle(0, 0, size.x, bar);
+      mem.SetFont(pw::make_font(14, true));
+      mem.SetTextForeground(*wxWHITE);
+      const wxString title = w->GetLabel();
+      const wxSize extent = mem.GetTextExtent(title);
+      mem.DrawText(title, 10, (bar - extent.y) / 2);
+    }
+    mem.DrawBitmap(wxBitmap(client), 0, bar);
     mem.SelectObject(wxNullBitmap);
   }
   const bool ok = shot.SaveFile(wxString::FromUTF8(file.c_str()), wxBITMAP_TYPE_PNG);
@@ -124,6 +129,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string out = std::string(argv[1]) + "/";
+  std::error_code made;
+  std::filesystem::create_directories(argv[1], made);
   pw::gui_session session;
   if (!session.ok()) {
     std::fprintf(stderr, "no display\n");
