@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang (coverage +
 # AddressSanitizer + UndefinedBehaviorSanitizer) in their own build folder and
-# runs each one for a bounded time against its committed seeds.
+# runs each one for a bounded time against its committed seeds (and its
+# dictionary of tokens, tests/fuzz/<target>.dict, where there is one).
 # Usage: scripts/fuzz.sh [build-dir]   (default build/fuzz)
 # FUZZ_SECONDS sets each target's time (default 20). New inputs the fuzzer
 # finds go to <build-dir>/corpus/<target>, never into the committed seeds; a
@@ -26,9 +27,11 @@ for t in "${targets[@]}"; do
   work="$dir/corpus/$t"
   mkdir -p "$work" "$dir/artifacts"
   log="$dir/$t.log"
+  dict=()
+  [[ -f "$top/tests/fuzz/$t.dict" ]] && dict=(-dict="$top/tests/fuzz/$t.dict")
   if "$dir/tests/fuzz/$t" "$work" "$top/tests/fuzz/corpus/$t" \
        -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
-       -artifact_prefix="$dir/artifacts/$t-" >"$log" 2>&1; then
+       -artifact_prefix="$dir/artifacts/$t-" "${dict[@]}" >"$log" 2>&1; then
     runs=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | tail -1)
     echo "fuzz: $t passed (${runs:-no summary})"
   else
