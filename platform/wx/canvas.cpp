@@ -18,10 +18,10 @@ wxColour to_colour(colorref c) { return wxColour(red_of(c), green_of(c), blue_of
 colorref from_colour(const wxColour& c) { return rgb(c.Red(), c.Green(), c.Blue()); }
 
 wxFont make_font(int cell_height, bool bold) {
-  // Pango sizes a font by its em; the line of the sans faces here is about
-  // 1.16 em, so the em that gives the asked cell height is height / 1.16.
-  const int em = std::max(1, static_cast<int>(std::lround(cell_height / 1.16)));
-  wxFont font(wxFontInfo(wxSize(0, em)).Family(wxFONTFAMILY_SWISS));
+  // wxGTK takes a font's pixel size as its line height (the text extent of
+  // one line), which is the cell height the layouts ask for: 13 gives the
+  // 8 px digits of the dialog font, 18 the 10 px digits of the heading.
+  wxFont font(wxFontInfo(wxSize(0, std::max(1, cell_height))).Family(wxFONTFAMILY_SWISS));
   font.SetWeight(bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
   return font;
 }
