@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -18,14 +19,20 @@ constexpr const char* opener_name = "xdg-open";
 
 std::string find_opener() {
     const char* path = std::getenv("PATH");
-    std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    const std::string_view dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
     std::size_t start = 0;
     while (start <= dirs.size()) {
         std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
-        if (dir.empty()) dir = ".";
-        const std::string candidate = dir + "/" + opener_name;
+        if (end == std::string_view::npos) end = dirs.size();
+        const std::string_view dir = dirs.substr(start, end - start);
+        // An empty entry means the current folder. The path is built by
+        // appending: gcc 12 at -O2 warns falsely (-Wrestrict) on the
+        // assignment and operator+ forms.
+        std::string candidate;
+        candidate.reserve(dir.size() + 1 + std::char_traits<char>::length(opener_name) + 1);
+        candidate.append(dir.empty() ? std::string_view(".") : dir);
+        candidate.push_back('/');
+        candidate.append(opener_name);
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
         start = end + 1;
     }
