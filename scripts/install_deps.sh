@@ -11,9 +11,10 @@ build_pkgs=(
   libqrencode-dev libasio-dev libcurl4-openssl-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libcairo2-dev
   libwxgtk3.2-dev
+  libreoffice-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
-run_pkgs=( xdg-utils )
+run_pkgs=( xdg-utils libreoffice-impress )
 test_pkgs=(
   xvfb xauth xdotool sqlite3 zbar-tools openssl python3 ffmpeg imagemagick tesseract-ocr
   python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base

@@ -1,0 +1,224 @@
+#include "present/slide_show_control.h"
+
+#include "tools/string_tool.h"
+
+#include <cstdio>
+#include <future>
+#include <utility>
+
+namespace present {
+
+namespace {
+
+constexpr const char* error_line = "PowerPoint throws the error: %s\n";
+constexpr const char* description_line = "Description: %s\n";
+constexpr const char* unavailable_line = "slide show: no slide control: %s (%s)\n";
+constexpr const char* program_ended_line = "slide show: the presentation program ended, slide control is unavailable\n";
+
+// How often the idle automation thread looks whether the program still runs.
+constexpr auto alive_check_interval = std::chrono::milliseconds(500);
+
+}  // namespace
+
+void print_automation_error(const automation_error& error) {
+    std::printf(error_line, error.text().c_str());
+    std::printf(description_line, error.description().c_str());
+    std::fflush(stdout);
+}
+
+slide_show_control::slide_show_control(std::unique_ptr<presentation_program> program)
+    : program_(std::move(program)) {}
+
+slide_show_control::~slide_show_control() {
+    quit();
+}
+
+void slide_show_control::start() {
+    {
+        std::lock_guard lock(mutex_);
+        if (worker_.joinable() || stopping_) return;
+        state_ = state::starting;
+        // Creation goes first; what was asked before start() follows it.
+        tasks_.emplace_front([this] { create_program(); });
+        worker_ = std::thread([this] { run(); });
+    }
+    wake_.notify_all();
+}
+
+void slide_show_control::open_and_show(const std::wstring& path) {
+    post([this, path] { open_task(path); });
+}
+
+void slide_show_control::next_slide() {
+    post([this] { turn_task(true); });
+}
+
+void slide_show_control::previous_slide() {
+    post([this] { turn_task(false); });
+}
+
+void slide_show_control::quit(std::chrono::milliseconds grace) {
+    bool was_starting = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!worker_.joinable()) {
+            stopping_ = true;
+            return;
+        }
+        if (!stopping_) {
+            stopping_ = true;
+            // Pages still waiting to be turned no longer matter.
+            tasks_.clear();
+            tasks_.emplace_back([this] {
+                showing_.reset();
+                presentation_.reset();
+                if (program_) program_->quit();
+            });
+        }
+        was_starting = state_ == state::starting;
+    }
+    wake_.notify_all();
+    // A start nobody waits for any more is cut short rather than waited out.
+    if (was_starting && program_) program_->abort();
+    {
+        std::unique_lock lock(mutex_);
+        if (!finished_.wait_for(lock, grace, [this] { return worker_done_; })) {
+            lock.unlock();
+            // The program stopped answering: ending it makes the blocked call
+            // on the automation thread return with an error.
+            if (program_) program_->abort();
+        }
+    }
+    worker_.join();
+}
+
+slide_show_control::state slide_show_control::current_state() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+std::optional<int> slide_show_control::current_slide(std::chrono::milliseconds timeout) {
+    auto answer = std::make_shared<std::promise<std::optional<int>>>();
+    auto result = answer->get_future();
+    post([this, answer] {
+        std::optional<int> slide;
+        if (showing_ && check_alive()) {
+            try {
+                slide = showing_->show_view()->current_slide();
+            } catch (const automation_error&) {
+            }
+        }
+        answer->set_value(slide);
+    });
+    if (result.wait_for(timeout) != std::future_status::ready) return std::nullopt;
+    try {
+        return result.get();
+    } catch (const std::future_error&) {  // dropped by quit()
+        return std::nullopt;
+    }
+}
+
+void slide_show_control::post(task work) {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        tasks_.push_back(std::move(work));
+    }
+    wake_.notify_all();
+}
+
+void slide_show_control::run() {
+    for (;;) {
+        task work;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, alive_check_interval, [this] { return !tasks_.empty() || stopping_; });
+            if (tasks_.empty()) {
+                if (stopping_) break;
+                lock.unlock();
+                check_alive();
+                continue;
+            }
+            work = std::move(tasks_.front());
+            tasks_.pop_front();
+        }
+        work();
+    }
+    {
+        std::lock_guard lock(mutex_);
+        worker_done_ = true;
+    }
+    finished_.notify_all();
+}
+
+void slide_show_control::set_state(state s) {
+    std::lock_guard lock(mutex_);
+    state_ = s;
+}
+
+void slide_show_control::create_program() {
+    if (!program_) {
+        set_state(state::unavailable);
+        return;
+    }
+    try {
+        program_->create();
+        set_state(state::ready);
+    } catch (const automation_error& e) {
+        std::printf(unavailable_line, e.text().c_str(), e.description().c_str());
+        std::fflush(stdout);
+        // Whatever the failed start left behind is ended.
+        program_->quit();
+        set_state(state::unavailable);
+    }
+}
+
+bool slide_show_control::check_alive() {
+    if (current_state() != state::ready) return false;
+    if (program_->alive()) return true;
+    std::fputs(program_ended_line, stdout);
+    std::fflush(stdout);
+    set_state(state::unavailable);
+    showing_.reset();
+    presentation_.reset();
+    program_->quit();
+    return false;
+}
+
+void slide_show_control::open_task(const std::wstring& path) {
+    if (!check_alive() || path == current_path_) return;
+    try {
+        program_->activate();
+        try {
+            program_->hide_windows();
+        } catch (const automation_error&) {
+            // Hiding the program's own windows is a nicety; its failure does
+            // not stop the show.
+        }
+        presentation_ = program_->open(string_tool::wstring_to_utf8(path), open_options{});
+        presentation_->run_show(true);
+        // The show whose pages turn from now on; taking its view checks that
+        // the program shows it.
+        presentation_->show_view();
+        showing_ = presentation_;
+        current_path_ = path;
+    } catch (const automation_error& e) {
+        print_automation_error(e);
+    }
+}
+
+void slide_show_control::turn_task(bool forward) {
+    if (current_path_.empty() || !check_alive()) return;
+    try {
+        auto view = showing_->show_view();
+        if (forward) {
+            view->next();
+        } else {
+            view->previous();
+        }
+    } catch (const automation_error& e) {
+        print_automation_error(e);
+    }
+}
+
+}  // namespace present

@@ -1,0 +1,154 @@
+// What the slide-show tests share: a private temporary folder with HOME and
+// the XDG folders pointed into it, a three-slide deck written as flat ODF and
+// converted by the office itself, and a look at which office processes run.
+// Test thread only.
+#pragma once
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace office_test {
+
+class temp_folder {
+public:
+    temp_folder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lm_present_XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+        point("HOME", path_);
+        point("XDG_DATA_HOME", path_ + "/data");
+        point("XDG_CONFIG_HOME", path_ + "/config");
+    }
+    ~temp_folder() {
+        for (auto& [name, old] : saved_) {
+            if (old) {
+                ::setenv(name.c_str(), old->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    temp_folder(const temp_folder&) = delete;
+    temp_folder& operator=(const temp_folder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(file(name), std::ios::binary) << bytes;
+        return file(name);
+    }
+
+private:
+    void point(const char* name, const std::string& value) {
+        const char* old = std::getenv(name);
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name, value.c_str(), 1);
+    }
+
+    std::string path_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The background colour of each slide of the test deck, as "#rrggbb": a
+// screenshot tells the slides apart by it.
+inline const std::vector<std::string>& slide_colours() {
+    static const std::vector<std::string> colours{"#c00000", "#00a000", "#0000c0"};
+    return colours;
+}
+
+// A three-slide presentation as flat ODF: each slide a solid background of
+// its own colour and one big word ("ONE", "TWO", "THREE").
+inline std::string three_slide_deck() {
+    static const char* const words[] = {"ONE", "TWO", "THREE"};
+    std::ostringstream x;
+    x << R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.presentation">
+ <office:automatic-styles>
+  <style:page-layout style:name="PM1">
+   <style:page-layout-properties fo:margin-top="0cm" fo:margin-bottom="0cm" fo:margin-left="0cm"
+    fo:margin-right="0cm" fo:page-width="28cm" fo:page-height="15.75cm" style:print-orientation="landscape"/>
+  </style:page-layout>
+)";
+    for (std::size_t i = 0; i < 3; ++i) {
+        x << "  <style:style style:name=\"dp" << i << "\" style:family=\"drawing-page\">"
+          << "<style:drawing-page-properties draw:fill=\"solid\" draw:fill-color=\"" << slide_colours()[i]
+          << "\" presentation:background-visible=\"true\"/></style:style>\n";
+    }
+    x << R"(  <style:style style:name="gr1" style:family="graphic">
+   <style:graphic-properties draw:stroke="none" draw:fill="none"/>
+  </style:style>
+  <style:style style:name="P1" style:family="paragraph">
+   <style:paragraph-properties fo:text-align="center"/>
+   <style:text-properties fo:font-size="120pt" fo:font-weight="bold" fo:color="#ffffff"/>
+  </style:style>
+ </office:automatic-styles>
+ <office:master-styles>
+  <style:master-page style:name="Default" style:page-layout-name="PM1"/>
+ </office:master-styles>
+ <office:body>
+  <office:presentation>
+)";
+    for (std::size_t i = 0; i < 3; ++i) {
+        x << "   <draw:page draw:name=\"slide" << i + 1 << "\" draw:style-name=\"dp" << i
+          << "\" draw:master-page-name=\"Default\">\n"
+          << "    <draw:frame draw:style-name=\"gr1\" svg:x=\"1cm\" svg:y=\"3cm\" svg:width=\"26cm\" "
+             "svg:height=\"9cm\"><draw:text-box><text:p text:style-name=\"P1\">"
+          << words[i] << "</text:p></draw:text-box></draw:frame>\n"
+          << "   </draw:page>\n";
+    }
+    x << "  </office:presentation>\n </office:body>\n</office:document>\n";
+    return x.str();
+}
+
+// Runs a command line through the shell; its exit status.
+inline int run(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Converts `source` into `format` ("pptx", "ppt", "odp") beside it with the
+// office on the command line, using a profile of its own in `profile`.
+// Returns the converted file's path, "" on failure.
+inline std::string convert(const std::string& office, const std::string& source, const std::string& format,
+                           const std::string& profile) {
+    const std::filesystem::path in(source);
+    const std::string out_dir = in.parent_path().string();
+    const std::string command = "'" + office + "' -env:UserInstallation=file://" + profile +
+                                " --headless --norestore --convert-to " + format + " --outdir '" + out_dir +
+                                "' '" + source + "' >/dev/null 2>&1";
+    const std::string result = out_dir + "/" + in.stem().string() + "." + format;
+    return run(command) == 0 && std::filesystem::exists(result) ? result : "";
+}
+
+// Process ids whose command line mentions `text` (the private profile folder
+// marks the offices a test started).
+inline std::vector<pid_t> processes_mentioning(const std::string& text) {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (cmdline.find(text) != std::string::npos) found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+}
+
+}  // namespace office_test

@@ -1,0 +1,214 @@
+#include "present/slide_show_control.h"
+
+#include "platform/uno/impress_program.h"
+#include "tests/present/office_test_support.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using present::slide_show_control;
+
+namespace {
+
+// Starting the office and opening a deck take seconds; these only bound a
+// hang.
+constexpr auto answer_timeout = 60s;
+constexpr auto eventually = 30s;
+
+std::wstring wide(const std::string& s) {
+    return std::wstring(s.begin(), s.end());
+}
+
+bool office_usable() {
+    return std::getenv("DISPLAY") != nullptr && platform::impress_supported() &&
+           access(platform::default_office_program().c_str(), X_OK) == 0;
+}
+
+// The show takes a step a moment after it was asked: the slide it shows once
+// it reached `want`, or what it showed last when it never did.
+std::optional<int> settled_slide(slide_show_control& control, int want) {
+    std::optional<int> got;
+    const auto until = std::chrono::steady_clock::now() + eventually;
+    do {
+        got = control.current_slide(answer_timeout);
+        if (got == want) break;
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < until);
+    return got;
+}
+
+template <class Pred>
+bool wait_until(Pred pred, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+// A control driving a real office with a private profile inside the test's
+// temporary folder.
+class office_show : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!office_usable()) GTEST_SKIP() << "needs DISPLAY and LibreOffice Impress";
+        profile_ = folder_.file("profile");
+        deck_ = folder_.write("deck.fodp", office_test::three_slide_deck());
+    }
+
+    std::unique_ptr<slide_show_control> make_control() {
+        platform::impress_options options;
+        options.profile_folder = profile_;
+        return std::make_unique<slide_show_control>(platform::make_impress_program(options));
+    }
+
+    // The office processes this test started and that still run.
+    std::vector<pid_t> offices() const { return office_test::processes_mentioning(profile_); }
+
+    office_test::temp_folder folder_;
+    std::string profile_;
+    std::string deck_;
+};
+
+TEST_F(office_show, every_format_opens_and_turns_forward_and_back) {
+    const std::string office = platform::default_office_program();
+    const std::string convert_profile = folder_.file("convert-profile");
+    std::vector<std::string> decks;
+    for (const char* format : {"pptx", "ppt", "odp"}) {
+        const std::string converted = office_test::convert(office, deck_, format, convert_profile);
+        ASSERT_FALSE(converted.empty()) << "the office could not make the ." << format << " deck";
+        decks.push_back(converted);
+    }
+
+    auto control = make_control();
+    // Asked before the office is up: waits for it, then does nothing.
+    control->next_slide();
+    control->start();
+    std::vector<std::vector<std::optional<int>>> seen(decks.size());
+    std::optional<int> after_same_file_again;
+    testing::internal::CaptureStdout();
+    for (std::size_t i = 0; i < decks.size(); ++i) {
+        control->open_and_show(wide(decks[i]));
+        seen[i].push_back(settled_slide(*control, 0));
+        control->next_slide();
+        seen[i].push_back(settled_slide(*control, 1));
+        control->next_slide();
+        seen[i].push_back(settled_slide(*control, 2));
+        control->previous_slide();
+        seen[i].push_back(settled_slide(*control, 1));
+    }
+    // The same file again is not opened again: its show stays on slide 1.
+    control->open_and_show(wide(decks.back()));
+    after_same_file_again = control->current_slide(answer_timeout);
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    const std::vector<std::optional<int>> forward_and_back{0, 1, 2, 1};
+    for (std::size_t i = 0; i < decks.size(); ++i) EXPECT_EQ(seen[i], forward_and_back) << decks[i];
+    EXPECT_EQ(after_same_file_again, std::optional<int>(1));
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(control->current_state(), slide_show_control::state::ready);
+
+    EXPECT_FALSE(offices().empty());
+    control->quit();
+    EXPECT_TRUE(wait_until([&] { return offices().empty(); }, eventually))
+        << offices().size() << " office processes left running";
+}
+
+TEST_F(office_show, a_damaged_file_prints_the_error_and_can_be_chosen_again) {
+    // Half of a zip archive, as a broken download leaves it.
+    const std::string damaged = folder_.write("damaged.pptx", std::string("PK\x03\x04\x14\x00\x06\x00", 8) +
+                                                                   std::string(300, '\x5a'));
+    auto control = make_control();
+    control->start();
+    std::vector<std::optional<int>> seen;
+    testing::internal::CaptureStdout();
+    control->next_slide();  // nothing was opened: nothing happens, nothing is said
+    seen.push_back(control->current_slide(answer_timeout));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        control->open_and_show(wide(damaged));
+        seen.push_back(control->current_slide(answer_timeout));
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(seen, std::vector<std::optional<int>>(3, std::nullopt));
+
+    // Each attempt wrote the two lines, the second one included.
+    std::istringstream lines(out);
+    std::string line;
+    std::vector<std::string> got;
+    while (std::getline(lines, line)) got.push_back(line);
+    ASSERT_EQ(got.size(), 4u) << out;
+    for (int i = 0; i < 4; i += 2) {
+        EXPECT_EQ(got[i].rfind("PowerPoint throws the error: ", 0), 0u) << got[i];
+        EXPECT_GT(got[i].size(), std::string("PowerPoint throws the error: ").size()) << "no error text";
+        EXPECT_EQ(got[i + 1].rfind("Description: ", 0), 0u) << got[i + 1];
+    }
+
+    // The control still works.
+    control->open_and_show(wide(deck_));
+    EXPECT_EQ(control->current_slide(answer_timeout), std::optional<int>(0));
+    control->quit();
+}
+
+TEST_F(office_show, an_office_that_dies_makes_slide_control_unavailable) {
+    auto control = make_control();
+    control->start();
+    control->open_and_show(wide(deck_));
+    ASSERT_EQ(control->current_slide(answer_timeout), std::optional<int>(0));
+
+    for (pid_t pid : offices()) ::kill(pid, SIGKILL);
+    EXPECT_TRUE(wait_until([&] { return control->unavailable(); }, eventually));
+    testing::internal::CaptureStdout();
+    control->next_slide();
+    control->open_and_show(wide(folder_.file("other.odp")));
+    const auto slide = control->current_slide(answer_timeout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(slide, std::nullopt);
+    control->quit();
+    EXPECT_TRUE(offices().empty());
+}
+
+// Without a usable office the control only reports itself unavailable.
+TEST(slide_show_without_office, reports_unavailable_and_ignores_every_call) {
+    struct no_office_case {
+        const char* name;
+        std::string program;
+    };
+    const std::vector<no_office_case> cases{
+        {"office program missing", "/nonexistent/lessonmate/soffice"},
+        {"office program ends at once", "/bin/false"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        office_test::temp_folder folder;
+        const std::string deck = folder.write("deck.fodp", office_test::three_slide_deck());
+        platform::impress_options options;
+        options.office_program = c.program;
+        options.profile_folder = folder.file("profile");
+        slide_show_control control(platform::make_impress_program(options));
+        EXPECT_FALSE(control.unavailable());
+        control.start();
+        ASSERT_TRUE(wait_until([&] { return control.unavailable(); }, eventually));
+
+        testing::internal::CaptureStdout();
+        control.open_and_show(wide(deck));
+        control.next_slide();
+        control.previous_slide();
+        const auto slide = control.current_slide(answer_timeout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(slide, std::nullopt);
+        control.quit();
+    }
+}
+
+}  // namespace
