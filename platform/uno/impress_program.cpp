@@ -100,6 +100,10 @@ constexpr auto connect_retry = std::chrono::milliseconds(100);
 constexpr auto quit_call_timeout = std::chrono::seconds(10);
 constexpr auto quit_exit_grace = std::chrono::seconds(10);
 constexpr auto leftover_grace = std::chrono::seconds(3);
+// The office's exit status that asks for a restart (after it set up a new
+// user profile).
+constexpr int office_restart_status = 81;
+constexpr int max_restarts = 2;
 
 std::string narrow(const OUString& s) {
     const OString utf8 = OUStringToOString(s, RTL_TEXTENCODING_UTF8);
@@ -337,16 +341,9 @@ public:
         // behind by a LessonMate that did not end normally, and would hold
         // the profile.
         office_process::end_leftovers(profile_argument, leftover_grace);
-        {
-            std::lock_guard lock(abort_mutex_);
-            if (aborted_) throw present::automation_error(text_aborted, "");
-            const std::string failure = process_.start(
-                options_.office_program,
-                {"--invisible", "--nologo", "--nodefault", "--norestore", "--nolockcheck",
-                 profile_argument,
-                 "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"});
-            if (!failure.empty()) throw present::automation_error(text_not_started, failure);
-        }
+        office_args_ = {"--invisible", "--nologo", "--nodefault", "--norestore", "--nolockcheck", profile_argument,
+                        "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"};
+        start_office();
         connect(context, pipe);
     }
 
@@ -490,9 +487,18 @@ private:
             auto connector = css::connection::Connector::create(context);
             const auto until = std::chrono::steady_clock::now() + options_.start_timeout;
             Reference<css::connection::XConnection> connection;
+            int restarts = 0;
             while (!connection.is()) {
                 if (aborted_) throw present::automation_error(text_aborted, "");
-                if (!process_.running()) throw present::automation_error(text_not_started, process_.exit_text());
+                if (!process_.running()) {
+                    // The office asks to be started again after it set up a
+                    // new profile (its own launcher would do so).
+                    if (process_.exit_status() == office_restart_status && restarts++ < max_restarts) {
+                        start_office();
+                        continue;
+                    }
+                    throw present::automation_error(text_not_started, process_.exit_text());
+                }
                 try {
                     connection = connector->connect(widen("pipe,name=" + pipe));
                 } catch (const css::connection::NoConnectException&) {
@@ -522,6 +528,15 @@ private:
         return Reference<css::document::XDocumentEventListener>(loads_.get());
     }
 
+    // Starts the office program itself (not its launcher script, whose
+    // launcher would outlive a LessonMate that ends abruptly).
+    void start_office() {
+        std::lock_guard lock(abort_mutex_);
+        if (aborted_) throw present::automation_error(text_aborted, "");
+        const std::string failure = process_.start(options_.office_program, office_args_);
+        if (!failure.empty()) throw present::automation_error(text_not_started, failure);
+    }
+
     static void close_document(const Reference<css::lang::XComponent>& document) {
         try {
             Reference<css::util::XCloseable> closeable(document, UNO_QUERY);
@@ -535,6 +550,7 @@ private:
     }
 
     impress_options options_;
+    std::vector<std::string> office_args_;
     office_process process_;
     std::mutex abort_mutex_;
     std::atomic<bool> aborted_{false};
@@ -558,7 +574,7 @@ bool impress_supported() {
 }
 
 std::string default_office_program() {
-    return LM_OFFICE_PROGRAM_DIR "/soffice";
+    return LM_OFFICE_PROGRAM_DIR "/soffice.bin";
 }
 
 }  // namespace platform

@@ -14,8 +14,8 @@
 namespace platform {
 
 struct impress_options {
-    // The office's start program; empty: "soffice" of the LibreOffice whose
-    // SDK this build used.
+    // The office program; empty: "soffice.bin" of the LibreOffice whose SDK
+    // this build used.
     std::string office_program;
     // The private user profile folder; empty: data_folder() + "office-profile/".
     std::string profile_folder;

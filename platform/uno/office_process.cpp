@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,21 +25,43 @@ namespace {
 constexpr auto poll_step = std::chrono::milliseconds(20);
 constexpr auto term_grace = std::chrono::seconds(3);
 
-// posix_spawn's resources, released on every path.
-struct spawn_setup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    spawn_setup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
+// A pipe whose ends are closed on every path.
+struct fd_pair {
+    int fds[2] = {-1, -1};
+    ~fd_pair() {
+        for (int fd : fds) {
+            if (fd >= 0) ::close(fd);
+        }
     }
-    ~spawn_setup() {
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    spawn_setup(const spawn_setup&) = delete;
-    spawn_setup& operator=(const spawn_setup&) = delete;
 };
+
+// The child's side of start(), between fork and exec: async-signal-safe
+// calls only. Reports a failed exec through `report` (an errno value).
+[[noreturn]] void become(const char* program, char* const* argv, pid_t parent, int report) {
+    ::setpgid(0, 0);
+    // Our death, or the starting thread's end, ends the office too.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);
+    // Standard output belongs to this program's own log lines.
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) ::dup2(null, STDOUT_FILENO);
+    // The error report moves to descriptor 3 (close-on-exec); every other
+    // descriptor of ours (the phone's listening socket among them) is
+    // closed, so none stays open in a child that may outlive its use.
+    ::dup2(report, 3);
+    ::fcntl(3, F_SETFD, FD_CLOEXEC);
+    ::close_range(4, ~0U, 0);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(program, argv, environ);
+    const int error = errno;
+    [[maybe_unused]] const auto written = ::write(3, &error, sizeof error);
+    ::_exit(127);
+}
 
 }  // namespace
 
@@ -49,39 +71,40 @@ office_process::~office_process() {
 
 std::string office_process::start(const std::string& program, const std::vector<std::string>& args) {
     std::lock_guard lock(mutex_);
-    if (!reaped_ || !group_done_) return "a program is running already";
-
-    spawn_setup setup;
-    // Standard output belongs to this program's own log lines.
-    posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    // Sockets and files of ours (the phone's listening port among them) must
-    // not stay open in a child that may outlive us.
-    posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGINT);
-    posix_spawnattr_setsigmask(&setup.attributes, &none);
-    posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    posix_spawnattr_setpgroup(&setup.attributes, 0);
-    posix_spawnattr_setflags(&setup.attributes,
-                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (!group_gone_locked()) return "a program is running already";
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
-    if (rc != 0) return std::strerror(rc);
+    fd_pair report;
+    if (::pipe2(report.fds, O_CLOEXEC) != 0) return std::strerror(errno);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) return std::strerror(errno);
+    if (pid == 0) become(program.c_str(), argv.data(), parent, report.fds[1]);
+
+    // Also set here, so that the group exists before anyone signals it.
+    ::setpgid(pid, pid);
+    ::close(report.fds[1]);
+    report.fds[1] = -1;
+    int error = 0;
+    ssize_t got;
+    do {
+        got = ::read(report.fds[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
     pid_ = pid;
     reaped_ = false;
     group_done_ = false;
     status_ = 0;
+    if (got == static_cast<ssize_t>(sizeof error)) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        reaped_ = true;
+        group_done_ = true;
+        return std::strerror(error);
+    }
     return "";
 }
 
@@ -108,6 +131,12 @@ bool office_process::group_gone_locked() {
 bool office_process::running() {
     std::lock_guard lock(mutex_);
     return !reap_locked();
+}
+
+std::optional<int> office_process::exit_status() {
+    std::lock_guard lock(mutex_);
+    if (!reap_locked() || !WIFEXITED(status_)) return std::nullopt;
+    return WEXITSTATUS(status_);
 }
 
 std::string office_process::exit_text() {

@@ -1,13 +1,15 @@
 // A child program started in a process group of its own, so that it and every
-// process it starts can be ended together without touching anything else (the
-// office's launcher starts the real office as its child). The owner (the
-// presentation program) calls it on one thread; kill_now() may come from any
-// thread. Destroying it ends the group.
+// process it starts can be ended together without touching anything else, and
+// told to end (SIGTERM) when the thread that started it goes, which includes
+// the end of this process however it ends. The owner (the presentation
+// program) calls it on one thread, which must outlive the child; kill_now()
+// may come from any thread. Destroying it ends the group.
 #pragma once
 #include <sys/types.h>
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,9 @@ public:
     std::string start(const std::string& program, const std::vector<std::string>& args);
     // True while the started program has not exited.
     bool running();
+    // The exit status of a program that exited normally; nullopt while it
+    // runs or when a signal ended it.
+    std::optional<int> exit_status();
     // How the program ended, for messages ("exit status 1", "signal 9").
     std::string exit_text();
     // Waits until the program and every process of its group are gone;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -82,7 +83,10 @@ protected:
 };
 
 TEST_F(office_show, every_format_opens_and_turns_forward_and_back) {
-    const std::string office = platform::default_office_program();
+    // The launcher script, which restarts the office after it set up the
+    // fresh profile.
+    const std::string office =
+        (std::filesystem::path(platform::default_office_program()).parent_path() / "soffice").string();
     const std::string convert_profile = folder_.file("convert-profile");
     std::vector<std::string> decks;
     for (const char* format : {"pptx", "ppt", "odp"}) {
