@@ -11,6 +11,7 @@
 #include "core/message_adapter.h"
 #include "ui/main/close_signal.h"
 #include "ui/main/dlg_boothcast.h"
+#include "ui/main/office_slide_show.h"
 #include "ui/main/resource_folder.h"
 #include "ui/main/video_surface.h"
 #include "ui/toolkit/app_color.h"
@@ -33,6 +34,7 @@ bool deskhost::OnInit() {
   boothcast_parts parts;
   parts.close_requested = &close_signal::take;
   parts.make_video_player = [](wxWindow* surface) { return std::make_unique<video_surface>(surface); };
+  parts.make_slide_show = [this] { return std::make_unique<office_slide_show>(first_presentation_); };
   auto window = std::make_unique<DlgBoothcast>(std::move(parts));
   SetTopWindow(window.get());
   window->do_modal(nullptr);

@@ -5,6 +5,8 @@
 // false, so no main loop follows: the program ends when the window does.
 // wxWidgets creates and owns the one instance (see main.cpp); UI thread.
 #pragma once
+#include <string>
+
 #include <wx/app.h>
 
 class deskhost : public wxApp {
@@ -16,11 +18,18 @@ class deskhost : public wxApp {
   deskhost(const deskhost&) = delete;
   deskhost& operator=(const deskhost&) = delete;
 
+  // A presentation to show once the window is up (the command line's);
+  // set before OnInit.
+  void set_first_presentation(const std::wstring& path) { first_presentation_ = path; }
+
   bool OnInit() override;
   // A failed toolkit check is reported on standard error instead of in a
   // modal box that would stop the classroom's window.
   void OnAssertFailure(const wxChar* file, int line, const wxChar* func, const wxChar* cond,
                        const wxChar* msg) override;
+
+ private:
+  std::wstring first_presentation_;
 };
 
 wxDECLARE_APP(deskhost);

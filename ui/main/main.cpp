@@ -3,6 +3,7 @@
 // the application object's instance initialisation, which returns when the
 // main window has ended. Exit status 0 after a normal end.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 #include "core/app_instance.h"
 #include "core/app_settings.h"
+#include "tools/string_tool.h"
 #include "ui/main/close_signal.h"
 #include "ui/main/deskhost.h"
 #include "ui/main/program_options.h"
@@ -53,6 +55,13 @@ int main(int argc, char** argv) {
   if (!wxEntryStart(wx_argc, wx_argv)) {
     std::fprintf(stderr, "%s: cannot open the display\n", program.c_str());
     return 1;
+  }
+  if (!options.presentation.empty()) {
+    // Absolute, so that choosing the same file with button 1040 later
+    // compares equal.
+    std::error_code ec;
+    const auto path = std::filesystem::absolute(options.presentation, ec);
+    wxGetApp().set_first_presentation(string_tool::UTF8ToUnicode(ec ? options.presentation : path.string()));
   }
   wxTheApp->CallOnInit();
   wxEntryCleanup();

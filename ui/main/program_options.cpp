@@ -32,6 +32,16 @@ program_options program_options::parse(const std::vector<std::string>& args) {
       port = args[++i];
     } else if (a.rfind(std::string(kPortOption) + "=", 0) == 0) {
       port = a.substr(std::string(kPortOption).size() + 1);
+    } else if (a == "--" || (!a.empty() && a[0] != '-')) {
+      // After "--" the one remaining argument is the presentation, even
+      // when it starts with '-'.
+      const bool rest = a == "--";
+      if (rest && i + 1 == args.size()) break;
+      if (!o.presentation.empty() || (rest && i + 2 != args.size())) {
+        o.error = "more than one presentation given";
+        return o;
+      }
+      o.presentation = rest ? args[++i] : a;
     } else {
       o.error = "unknown argument: " + a;
       return o;
@@ -49,9 +59,10 @@ program_options program_options::parse(const std::vector<std::string>& args) {
 
 std::string program_options::usage(const std::string& program) {
   return "Usage: " + program +
-         " [--command-port PORT] [--help] [--version]\n"
+         " [--command-port PORT] [--help] [--version] [PRESENTATION]\n"
          "Shows the LessonMate window: the PC's LAN address and the pairing code that a\n"
-         "phone scans to connect.\n"
+         "phone scans to connect. A PRESENTATION file (.ppt, .pptx, .odp) is shown as a\n"
+         "slide show as soon as the office is ready, as if opened with the window's button.\n"
          "  --command-port PORT  TCP port of the phone's commands (default 1234; 0 picks a free one)\n"
          "  --help               this text\n"
          "  --version            the program's version\n";

@@ -12,6 +12,7 @@ TEST(program_options, reads_the_port_and_the_switches_and_names_what_it_refuses)
     bool help;
     bool version;
     bool error;
+    std::string presentation = "";
   } cases[] = {
       {{}, std::nullopt, false, false, false},
       {{"--command-port", "4321"}, "4321", false, false, false},
@@ -26,6 +27,13 @@ TEST(program_options, reads_the_port_and_the_switches_and_names_what_it_refuses)
       {{"--command-port="}, std::nullopt, false, false, true},
       {{"--command-port", "-1"}, std::nullopt, false, false, true},
       {{"--fullscreen"}, std::nullopt, false, false, true},
+      {{"lesson.pptx"}, std::nullopt, false, false, false, "lesson.pptx"},
+      {{"--command-port", "4321", "/home/t/a b.odp"}, "4321", false, false, false, "/home/t/a b.odp"},
+      {{"--", "-odd name.ppt"}, std::nullopt, false, false, false, "-odd name.ppt"},
+      {{"--"}, std::nullopt, false, false, false, ""},
+      {{"one.ppt", "two.ppt"}, std::nullopt, false, false, true},
+      {{"one.ppt", "--", "two.ppt"}, std::nullopt, false, false, true},
+      {{"--", "one.ppt", "two.ppt"}, std::nullopt, false, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -35,6 +43,7 @@ TEST(program_options, reads_the_port_and_the_switches_and_names_what_it_refuses)
     EXPECT_EQ(o.command_port, c.port);
     EXPECT_EQ(o.show_help, c.help);
     EXPECT_EQ(o.show_version, c.version);
+    EXPECT_EQ(o.presentation, c.presentation);
   }
 }
 
