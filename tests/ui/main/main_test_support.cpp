@@ -75,7 +75,7 @@ bool phone::send_word(const std::string& word) {
   return sent;
 }
 
-program::program(unsigned short port) {
+program::program(unsigned short port, const std::vector<std::string>& extra_args) {
   std::random_device rd;
   home_ = std::filesystem::temp_directory_path() / ("lm_program_home_" + std::to_string(rd()));
   for (const char* sub : {"data", "config", "cache"}) std::filesystem::create_directories(home_ / sub);
@@ -99,7 +99,10 @@ program::program(unsigned short port) {
 
   std::string exe = LM_PROGRAM;
   std::string option = "--command-port=" + std::to_string(port);
-  char* argv[] = {exe.data(), option.data(), nullptr};
+  std::vector<std::string> args = extra_args;
+  std::vector<char*> argv{exe.data(), option.data()};
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -108,7 +111,7 @@ program::program(unsigned short port) {
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+  if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
 }
 

@@ -41,10 +41,11 @@ class phone {
 
 // The built lessonmate program, started with HOME and the XDG folders in a
 // fresh temporary folder, DISPLAY inherited, the command port given on its
-// command line, and its standard output and error in files.
+// command line (followed by `extra_args`), and its standard output and error
+// in files.
 class program {
  public:
-  explicit program(unsigned short port);
+  explicit program(unsigned short port, const std::vector<std::string>& extra_args = {});
   ~program();  // kills a program still running
   program(const program&) = delete;
   program& operator=(const program&) = delete;

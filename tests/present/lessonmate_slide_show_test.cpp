@@ -1,0 +1,156 @@
+// The real program with a presentation on its command line: the show comes up
+// on the screen, the phone's "nextpage" and "lastpage" turn it, and however
+// the program ends, its office ends with it. Screenshots of each step are kept
+// in the build folder (present_screens/).
+#include "platform/uno/impress_program.h"
+#include "tests/present/office_test_support.h"
+#include "tests/ui/main/main_test_support.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The office takes seconds to start; these only bound a hang.
+constexpr auto eventually = 60s;
+
+bool have_tool(const char* name) {
+    return main_test::run(std::string("command -v ") + name + " >/dev/null").status == 0;
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+// The screen, read back.
+class screen {
+public:
+    screen() {
+        std::istringstream size(main_test::run("xdotool getdisplaygeometry").out);
+        size >> width_ >> height_;
+    }
+
+    // The colour ("#rrggbb") of a point low in the middle of the screen,
+    // where the test deck's slides show only their background.
+    std::string background() const {
+        const auto r = main_test::run("import -window root -crop 1x1+" + std::to_string(width_ / 2) + "+" +
+                                      std::to_string(height_ * 93 / 100) + " +repage -depth 8 txt:- 2>/dev/null");
+        // The pixel's line ("0,0: (192,0,0)  #C00000  srgb(...)") comes
+        // after a header line that also holds a '#'.
+        const std::string pixel = r.out.substr(r.out.rfind('\n') == std::string::npos ? 0 : r.out.rfind('\n') + 1);
+        const auto hash = pixel.find('#');
+        return hash == std::string::npos ? "" : lower(pixel.substr(hash, 7));
+    }
+
+    // Waits until the background shows `colour`; saves the screen as `name`.
+    bool shows(const std::string& colour, const std::string& name) const {
+        const auto until = std::chrono::steady_clock::now() + eventually;
+        bool seen = false;
+        while (!(seen = background() == colour) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(100ms);
+        }
+        const auto dir = std::filesystem::path(LM_BINARY_DIR) / "present_screens";
+        std::filesystem::create_directories(dir);
+        main_test::run("import -window root " + (dir / (name + ".png")).string() + " 2>/dev/null");
+        return seen;
+    }
+
+    bool valid() const { return width_ > 0 && height_ > 0; }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+};
+
+class lessonmate_with_deck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (DISPLAY unset)";
+        if (!platform::impress_supported() || access(platform::default_office_program().c_str(), X_OK) != 0) {
+            GTEST_SKIP() << "needs LibreOffice Impress";
+        }
+        if (!have_tool("import") || !have_tool("xdotool")) GTEST_SKIP() << "needs ImageMagick and xdotool";
+        deck_ = folder_.write("lesson.fodp", office_test::three_slide_deck());
+    }
+
+    // The office processes of the program started from `home`.
+    static std::vector<pid_t> offices(const main_test::program& app) {
+        return office_test::processes_mentioning(app.home().string());
+    }
+
+    static bool gone(const main_test::program& app) {
+        const auto until = std::chrono::steady_clock::now() + eventually;
+        while (!offices(app).empty()) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(100ms);
+        }
+        return true;
+    }
+
+    office_test::temp_folder folder_;
+    std::string deck_;
+};
+
+TEST_F(lessonmate_with_deck, the_phone_turns_the_show_and_a_close_ends_the_office) {
+    const auto& colour = office_test::slide_colours();
+    const unsigned short port = main_test::free_port();
+    main_test::program app(port, {deck_});
+    ASSERT_GT(app.pid(), 0);
+    const screen shot;
+    ASSERT_TRUE(shot.valid());
+
+    EXPECT_TRUE(shot.shows(colour[0], "1_opened_from_the_command_line")) << "the show never came up";
+    main_test::phone phone(port, 30s);
+    ASSERT_TRUE(phone.connected());
+    const struct {
+        const char* word;
+        int slide;
+        const char* screenshot;
+    } steps[] = {
+        {"nextpage", 1, "2_nextpage"},
+        {"nextpage", 2, "3_nextpage"},
+        {"lastpage", 1, "4_lastpage"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.screenshot);
+        ASSERT_TRUE(phone.send_word(step.word));
+        EXPECT_TRUE(shot.shows(colour[step.slide], step.screenshot)) << "showing " << shot.background();
+    }
+    EXPECT_FALSE(offices(app).empty());
+
+    app.signal(SIGTERM);  // the window's close
+    const auto status = app.wait(eventually);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << app.err();
+    EXPECT_TRUE(gone(app)) << "the office outlived the program";
+    EXPECT_EQ(app.out().find("PowerPoint throws the error"), std::string::npos) << app.out();
+}
+
+TEST_F(lessonmate_with_deck, a_program_killed_outright_takes_its_office_along) {
+    const unsigned short port = main_test::free_port();
+    main_test::program app(port, {deck_});
+    ASSERT_GT(app.pid(), 0);
+    const screen shot;
+    ASSERT_TRUE(shot.shows(office_test::slide_colours()[0], "5_before_the_kill")) << "the show never came up";
+    ASSERT_FALSE(offices(app).empty());
+
+    app.signal(SIGKILL);
+    ASSERT_TRUE(app.wait(eventually).has_value());
+    EXPECT_TRUE(gone(app)) << "the office outlived the program";
+}
+
+}  // namespace
