@@ -23,7 +23,10 @@ trap cleanup EXIT
 if command -v Xvfb >/dev/null; then
   for n in $(seq 90 140); do
     if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-      Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+      # -noreset: without it the server resets whenever its last client
+      # leaves, and a program connecting during the reset (the office a
+      # test starts) cannot open the display.
+      Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
       xvfb_pid=$!
       export DISPLAY=":$n"
       for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
