@@ -82,8 +82,9 @@ public:
     // Asks the program to quit and makes sure it ended: nothing of it is
     // left running afterwards. Never throws; bounded in time.
     virtual void quit() = 0;
-    // Any thread: ends the program at once (create() or a call blocked on a
-    // program that stopped answering then returns with an error).
+    // Any thread: ends the program at once and for good (create() or a call
+    // blocked on a program that stopped answering then returns with an
+    // error, and later create() calls fail).
     virtual void abort() = 0;
 };
 

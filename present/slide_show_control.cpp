@@ -151,6 +151,11 @@ void slide_show_control::run() {
     finished_.notify_all();
 }
 
+bool slide_show_control::stopping() const {
+    std::lock_guard lock(mutex_);
+    return stopping_;
+}
+
 void slide_show_control::set_state(state s) {
     std::lock_guard lock(mutex_);
     state_ = s;
@@ -165,8 +170,11 @@ void slide_show_control::create_program() {
         program_->create();
         set_state(state::ready);
     } catch (const automation_error& e) {
-        std::printf(unavailable_line, e.text().c_str(), e.description().c_str());
-        std::fflush(stdout);
+        // A start cut short by quit() is no news.
+        if (!stopping()) {
+            std::printf(unavailable_line, e.text().c_str(), e.description().c_str());
+            std::fflush(stdout);
+        }
         // Whatever the failed start left behind is ended.
         program_->quit();
         set_state(state::unavailable);

@@ -70,6 +70,7 @@ private:
     void open_task(const std::wstring& path);
     void turn_task(bool forward);
     bool check_alive();
+    bool stopping() const;
     void set_state(state s);
 
     // Automation thread only (program_'s abort() excepted): the program,

@@ -324,7 +324,6 @@ public:
 
     void create() override {
         quit();
-        aborted_ = false;
         if (access(options_.office_program.c_str(), X_OK) != 0) {
             throw present::automation_error(text_not_found, options_.office_program);
         }
@@ -396,6 +395,7 @@ public:
                 close_document(component);
                 throw present::automation_error(text_not_presentation, path);
             }
+            opened_.push_back(component);
             Reference<css::frame::XModel> model(component, UNO_QUERY_THROW);
             if (!options.with_window) {
                 auto window = model->getCurrentController()->getFrame()->getContainerWindow();
@@ -413,13 +413,15 @@ public:
             }
             std::this_thread::sleep_for(settle_after_load);
             Reference<css::presentation::XPresentation2> show(supplier->getPresentation(), UNO_QUERY_THROW);
-            opened_.push_back(component);
             return std::make_unique<impress_presentation>(std::move(show));
         });
     }
 
     void quit() override {
-        if (!desktop_.is() && !process_.running()) {
+        // An office that never answered (a failed or cut-short start) is
+        // not asked: it is ended at once.
+        const bool connected = desktop_.is();
+        if (!connected && !process_.running()) {
             process_.stop(std::chrono::milliseconds(0));
             return;
         }
@@ -467,7 +469,7 @@ public:
         }
         cv.notify_all();
         watchdog.join();
-        process_.stop(quit_exit_grace);
+        process_.stop(connected ? quit_exit_grace : std::chrono::milliseconds(0));
     }
 
     void abort() override {

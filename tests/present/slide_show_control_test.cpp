@@ -182,6 +182,20 @@ TEST_F(office_show, an_office_that_dies_makes_slide_control_unavailable) {
     EXPECT_TRUE(offices().empty());
 }
 
+TEST_F(office_show, closing_while_the_office_starts_leaves_nothing_running) {
+    auto control = make_control();
+    testing::internal::CaptureStdout();
+    control->start();
+    control->open_and_show(wide(deck_));
+    // The office process exists by now, far from answering.
+    wait_until([&] { return !offices().empty(); }, eventually);
+    control->quit();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(wait_until([&] { return offices().empty(); }, eventually))
+        << offices().size() << " office processes left running";
+    EXPECT_EQ(out, "");
+}
+
 // Without a usable office the control only reports itself unavailable.
 TEST(slide_show_without_office, reports_unavailable_and_ignores_every_call) {
     struct no_office_case {
