@@ -1,6 +1,10 @@
 #include "ui/main/dlg_boothcast.h"
 
+#include <time.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <wx/filedlg.h>
 #include <wx/icon.h>
@@ -65,6 +69,25 @@ std::string format_with_host(const char* format, const std::string& host) {
 }
 
 std::wstring wide(const std::string& utf8) { return string_tool::UTF8ToUnicode(utf8); }
+
+// With LM_TRACE_FIRST_PAINT=1 in the environment, the first paint that shows
+// the pairing code writes one line to standard error with the time of the
+// system's monotonic clock, which the start-up benchmark compares with the
+// moment it started the program. Without it the window prints nothing extra.
+void trace_first_code_paint() {
+  static const bool wanted = [] {
+    const char* v = std::getenv("LM_TRACE_FIRST_PAINT");
+    return v && std::strcmp(v, "1") == 0;
+  }();
+  static bool traced = false;
+  if (!wanted || traced) return;
+  traced = true;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::fprintf(stderr, "first paint with pairing code at monotonic %lld.%09ld\n", static_cast<long long>(now.tv_sec),
+               now.tv_nsec);
+  std::fflush(stderr);
+}
 
 }  // namespace
 
@@ -343,7 +366,10 @@ void DlgBoothcast::on_paint(wxp::canvas& c) {
 
   if (const wxp::image* logo = image_cache::get_instance().get_image(kLogoImage))
     c.draw_image(*logo, {R - logo->width() - 10, 10, R - 10, 10 + logo->height()});
-  if (pairing_image_) c.draw_image(*pairing_image_, {L, B - kCodeSide, L + kCodeSide, B});
+  if (pairing_image_) {
+    c.draw_image(*pairing_image_, {L, B - kCodeSide, L + kCodeSide, B});
+    trace_first_code_paint();
+  }
 }
 
 void DlgBoothcast::on_size(int, int) {
