@@ -79,8 +79,10 @@ class DlgBoothcast : public platform::wx::dialog_window, public MessageHandler, 
   static constexpr const wchar_t* kNoLabel = L"NO";
   static constexpr const char* kHelpUrlFormat = "https://%s/pmwiki.php?n=Broadcasting.BoothcastWin";
   static constexpr const char* kSupportUrlFormat = "http://%s/web/components/content/help/ticket.vane";
+  // The slide shows run in LibreOffice Impress, so its own .odp decks are
+  // offered beside the two presentation formats.
   static constexpr const wchar_t* kPresentationFilter =
-      L"ppt files (*.ppt)|*.ppt|pptx files (*.pptx)|*.pptx|all files (*.*)|*.*||";
+      L"ppt files (*.ppt)|*.ppt|pptx files (*.pptx)|*.pptx|odp files (*.odp)|*.odp|all files (*.*)|*.*||";
   static constexpr const wchar_t* kExportFilter = L"CSV Playlist (*.csv)|*.csv||";
 
   // The ids the window subscribes to, in subscription order.
