@@ -273,7 +273,9 @@ TEST(LessonMateProgram, ShowsThePhonesStreamInTheVideoSurface) {
     return screen_is(at(0.9, 0.9), kWhite) && screen_is(at(0.1, 0.9), kBlack) && screen_is(at(0.9, 0.1), kBlack) &&
            screen_is(at(0.5, 0.5), kBlack);
   };
-  EXPECT_EQ(at(0.5, 0.5), kBackground);
+  // The window is mapped before its first paint lands: wait for the
+  // control's background rather than sample the unpainted screen.
+  EXPECT_TRUE(toolkit_test::wait_for([&] { return at(0.5, 0.5) == kBackground; }, 10s));
 
   ASSERT_TRUE(phone.send_word(server.url("marker")));
   EXPECT_TRUE(toolkit_test::wait_for(marker_shown, 30s));
