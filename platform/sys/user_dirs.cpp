@@ -14,8 +14,8 @@ std::string env(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
-// XDG paths must be absolute; relative ones are ignored by the spec of the
-// base directory layout, so we do the same.
+// XDG paths must be absolute; the base directory rules say relative ones
+// are ignored, so we do the same.
 bool absolute(const std::string& p) { return !p.empty() && p.front() == '/'; }
 
 std::string config_home() {

@@ -3,6 +3,8 @@
 // converted by the office itself, and a look at which office processes run.
 // Test thread only.
 #pragma once
+#include "tests/support/temp_home.h"
+
 #include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,46 +20,7 @@
 
 namespace office_test {
 
-class temp_folder {
-public:
-    temp_folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lm_present_XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-        point("HOME", path_);
-        point("XDG_DATA_HOME", path_ + "/data");
-        point("XDG_CONFIG_HOME", path_ + "/config");
-    }
-    ~temp_folder() {
-        for (auto& [name, old] : saved_) {
-            if (old) {
-                ::setenv(name.c_str(), old->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    temp_folder(const temp_folder&) = delete;
-    temp_folder& operator=(const temp_folder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(file(name), std::ios::binary) << bytes;
-        return file(name);
-    }
-
-private:
-    void point(const char* name, const std::string& value) {
-        const char* old = std::getenv(name);
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        ::setenv(name, value.c_str(), 1);
-    }
-
-    std::string path_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using temp_folder = temp_home;
 
 // The background colour of each slide of the test deck, as "#rrggbb": a
 // screenshot tells the slides apart by it.

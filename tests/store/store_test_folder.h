@@ -1,52 +1,6 @@
-// A private temporary folder for one test, with HOME and the XDG folders
-// pointed into it so no test touches the real user's files. Removed, and the
-// environment restored, when the object goes away. Test thread only.
+// The store tests' private home folder (HOME and the XDG folders pointed
+// into a temporary folder). Test thread only.
 #pragma once
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
+#include "tests/support/temp_home.h"
 
-class store_test_folder {
-public:
-    store_test_folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lm_store_XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-        point("HOME", path_);
-        point("XDG_DATA_HOME", path_ + "/data");
-        point("XDG_CONFIG_HOME", path_ + "/config");
-    }
-    ~store_test_folder() {
-        for (auto& [name, old] : saved_) {
-            if (old) ::setenv(name.c_str(), old->c_str(), 1);
-            else ::unsetenv(name.c_str());
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    store_test_folder(const store_test_folder&) = delete;
-    store_test_folder& operator=(const store_test_folder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-    // Writes the bytes exactly as given (binary mode: no newline translation).
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::string p = file(name);
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-
-private:
-    void point(const char* name, const std::string& value) {
-        const char* old = std::getenv(name);
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        ::setenv(name, value.c_str(), 1);
-    }
-
-    std::string path_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using store_test_folder = temp_home;
