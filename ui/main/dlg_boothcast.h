@@ -201,7 +201,9 @@ class DlgBoothcast : public platform::wx::dialog_window, public MessageHandler, 
   base_value saved_record_;
   std::unique_ptr<platform::wx::image> pairing_image_;
   std::string stream_address_;
-  std::atomic<std::uint8_t> stop_video_{0};  // read by the player's threads
+  // The window's stop-video state as play and stop commands set it; the
+  // player itself ends its threads through one stop flag per thread.
+  std::atomic<std::uint8_t> stop_video_{0};
   bool layout_ready_ = false;
   std::unique_ptr<CDlgLogin> login_dialog_;
 
