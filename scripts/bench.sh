@@ -52,16 +52,8 @@ make_clip clip1080 1920 1080 15 8M
 make_clip live1080 1920 1080 $((lag_seconds + 20)) 8M
 
 # A private X server on the first free display number.
-for n in $(seq 140 200); do
-  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
-    break
-  fi
-done
-[[ -n "$xvfb_pid" ]] || { echo "no free X display number" >&2; exit 1; }
+source "$top/scripts/xvfb.sh"
+start_private_xvfb 140 200 1920x1080x24 || { echo "no free X display number" >&2; exit 1; }
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 
 # The RTSP test server on 127.0.0.1; it runs until its standard input closes.

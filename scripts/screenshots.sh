@@ -20,16 +20,8 @@ program=$(find "$build" -name ui_dialogs_screenshots -type f -perm -u+x | head -
 xvfb_pid=""
 cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
-for n in $(seq 160 220); do
-  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
-    break
-  fi
-done
-[[ -n "$xvfb_pid" ]] || { echo "no free X display number" >&2; exit 1; }
+source "$top/scripts/xvfb.sh"
+start_private_xvfb 160 220 1280x800x24 || { echo "no free X display number" >&2; exit 1; }
 
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 "$program" "$out"

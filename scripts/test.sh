@@ -21,18 +21,8 @@ xvfb_pid=""
 cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 if command -v Xvfb >/dev/null; then
-  for n in $(seq 90 140); do
-    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-      # -noreset: without it the server resets whenever its last client
-      # leaves, and a program connecting during the reset (the office a
-      # test starts) cannot open the display.
-      Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=":$n"
-      for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
-      break
-    fi
-  done
+  source scripts/xvfb.sh
+  start_private_xvfb 90 140 1920x1080x24 || echo "no free X display number: window tests will skip" >&2
 fi
 
 run_suite() {
