@@ -6,6 +6,7 @@
 // program takes seconds to start and may stop answering).
 #pragma once
 #include "present/presentation_program.h"
+#include "present/slide_show.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -22,7 +23,7 @@ namespace present {
 // Prints the two lines of a failed program call to standard output.
 void print_automation_error(const automation_error& error);
 
-class slide_show_control {
+class slide_show_control final : public slide_show {
 public:
     enum class state {
         not_started,  // start() not called yet
@@ -39,20 +40,21 @@ public:
 
     // Creates the program in the background; a failure makes the control
     // unavailable. Calls made before it is ready wait for it, in order.
-    void start();
+    void start() override;
     // Opens the presentation at `path` read-only without a document window
     // and runs its slide show with animations. Ignored while unavailable and
     // when `path` equals the path opened last (exact comparison). A failure
     // prints the two error lines and leaves the last path as it was, so the
     // same file may be chosen again. Earlier shows stay running.
-    void open_and_show(const std::wstring& path);
+    void open_and_show(const std::wstring& path) override;
     // One step forward / back in the show of the presentation opened last;
     // nothing before one was opened. A failure prints the two error lines.
-    void next_slide();
-    void previous_slide();
+    void next_slide() override;
+    void previous_slide() override;
     // Asks the program to quit and waits for the automation thread; a
     // program that does not answer within `grace` is ended by force.
-    void quit(std::chrono::milliseconds grace = std::chrono::seconds(10));
+    void quit(std::chrono::milliseconds grace);
+    void quit() override { quit(std::chrono::seconds(10)); }
 
     state current_state() const;
     bool unavailable() const { return current_state() == state::unavailable; }

@@ -257,11 +257,15 @@ protected:
         return db.execAndGet("select first_run from app_flag").getInt();
     }
 
-    // Waits for the automatic login of the start to be reported.
+    // Waits for the automatic login of the start to be reported, through
+    // its last report: every case runs on a fresh store, whose first
+    // successful login reports the first run after the unlock. (Stopping at
+    // the unlock let that report race into the reports a test reads next.)
     void wait_auto_login()
     {
         ASSERT_TRUE(watch_.wait_for(adapter_msg::login_result));
         ASSERT_TRUE(watch_.wait_for(adapter_msg::lock, 2));
+        ASSERT_TRUE(watch_.wait_for(adapter_msg::first_run));
     }
 
     // Quits with type 1 and waits for the window's "quit UI": the store is
@@ -399,7 +403,6 @@ TEST_F(AppInstanceTest, QuitSequencesPrintTheirLinesInOrder)
             stdout_capture out(root_ / "stdout.txt");
             app_instance& core = start_core();
             wait_auto_login();
-            watch_.drain();
             watch_.forget();
 
             c.post(core);

@@ -9,9 +9,10 @@
 
 #include "core/app_instance.h"
 #include "core/message_adapter.h"
+#include "platform/uno/impress_program.h"
+#include "present/slide_show_control.h"
 #include "ui/main/close_signal.h"
 #include "ui/main/dlg_boothcast.h"
-#include "ui/main/office_slide_show.h"
 #include "ui/main/resource_folder.h"
 #include "ui/main/video_surface.h"
 #include "ui/toolkit/app_color.h"
@@ -34,7 +35,14 @@ bool deskhost::OnInit() {
   boothcast_parts parts;
   parts.close_requested = &close_signal::take;
   parts.make_video_player = [](wxWindow* surface) { return std::make_unique<video_surface>(surface); };
-  parts.make_slide_show = [this] { return std::make_unique<office_slide_show>(first_presentation_); };
+  parts.make_slide_show = [this] {
+    auto slides = std::make_unique<present::slide_show_control>(platform::make_impress_program());
+    // Calls made before start() wait for the office, in order: the path
+    // given on the command line opens as soon as it is ready, as if chosen
+    // with button 1040.
+    if (!first_presentation_.empty()) slides->open_and_show(first_presentation_);
+    return slides;
+  };
   auto window = std::make_unique<DlgBoothcast>(std::move(parts));
   SetTopWindow(window.get());
   window->do_modal(nullptr);

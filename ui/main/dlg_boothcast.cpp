@@ -160,7 +160,7 @@ DlgBoothcast::DlgBoothcast(boothcast_parts parts)
       make_video_player_(std::move(parts.make_video_player)),
       close_requested_(std::move(parts.close_requested)),
       slides_(parts.make_slide_show ? parts.make_slide_show() : nullptr) {
-  if (!slides_) slides_ = std::make_unique<no_slide_show>();
+  if (!slides_) slides_ = std::make_unique<present::no_slide_show>();
   // The presentation application starts with the window; the control keeps
   // any slow start off this thread.
   slides_->start();

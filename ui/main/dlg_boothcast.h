@@ -7,7 +7,7 @@
 // function runs on the UI thread, except send_message (any thread).
 //
 // The window's parts that later work fills in are seams: the slide-show
-// control (slide_show_control.h) and the stream player (video_player.h); the
+// control (present/slide_show.h) and the stream player (video_player.h); the
 // core is reached through a boothcast_core_link. The defaults are the real
 // core and controls that do nothing.
 #pragma once
@@ -27,13 +27,13 @@
 #include "core/message_handler.h"
 #include "core/message_window.h"
 #include "platform/wx/dialog_window.h"
+#include "present/slide_show.h"
 #include "platform/wx/image.h"
 #include "ui/dialogs/dlg_go_on_air.h"
 #include "ui/dialogs/dlg_login.h"
 #include "ui/dialogs/dlg_user_lock.h"
 #include "ui/main/app_menu.h"
 #include "ui/main/boothcast_core_link.h"
-#include "ui/main/slide_show_control.h"
 #include "ui/main/video_player.h"
 #include "ui/toolkit/db_button.h"
 #include "ui/toolkit/db_static.h"
@@ -45,7 +45,7 @@ struct boothcast_parts {
   // The core; null: the process's core instance. Must outlive the window.
   boothcast_core_link* core = nullptr;
   // Made once, by the window's construction.
-  std::function<std::unique_ptr<slide_show_control>()> make_slide_show;
+  std::function<std::unique_ptr<present::slide_show>()> make_slide_show;
   // Made once the controls exist; gets the video surface (control 1724).
   std::function<std::unique_ptr<video_player>(wxWindow* surface)> make_video_player;
   // The adapter to drain and to answer; null: message_adapter::get_instance().
@@ -213,7 +213,7 @@ class DlgBoothcast : public platform::wx::dialog_window, public MessageHandler, 
   message_adapter* adapter_;
   std::function<std::unique_ptr<video_player>(wxWindow*)> make_video_player_;
   std::function<bool()> close_requested_;
-  std::unique_ptr<slide_show_control> slides_;
+  std::unique_ptr<present::slide_show> slides_;
   std::unique_ptr<video_player> video_;
   bool ended_ = false;
 

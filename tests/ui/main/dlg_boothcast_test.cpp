@@ -57,7 +57,7 @@ class fake_core : public boothcast_core_link {
   void post_stop_broadcast() override { log.push_back("stop_broadcast"); }
 };
 
-class fake_slides : public slide_show_control {
+class fake_slides : public present::slide_show {
  public:
   explicit fake_slides(calls& log) : log_(log) {}
   void start() override { log_.push_back("slides start"); }

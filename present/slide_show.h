@@ -1,0 +1,42 @@
+// What the main window asks of slide control: start the presentation
+// program, open a chosen presentation as a running show, turn the show one
+// step forward or back, and quit the program. slide_show_control is the real
+// one; no_slide_show, the window's default, does nothing (the window then runs
+// without slide control, as when no presentation program exists).
+// The window owns one and calls it on the UI thread only; every call returns
+// at once.
+#pragma once
+#include <string>
+
+namespace present {
+
+class slide_show {
+public:
+    virtual ~slide_show() = default;
+
+    // Called once by the window's construction. Must return at once: the
+    // window's first paint waits for it, so a slow program start belongs on
+    // a thread of the control's own.
+    virtual void start() = 0;
+    // Opens the presentation at `path` (chosen with button 1040) and runs its
+    // slide show; the same path twice in a row opens it once.
+    virtual void open_and_show(const std::wstring& path) = 0;
+    // Message ids 1284 ("nextpage") and 1283 ("lastpage"): nothing before a
+    // presentation was opened.
+    virtual void next_slide() = 0;
+    virtual void previous_slide() = 0;
+    // Called once by the window's destruction: ask the program to quit and
+    // stop whatever the control runs; nothing may be left running.
+    virtual void quit() = 0;
+};
+
+class no_slide_show final : public slide_show {
+public:
+    void start() override {}
+    void open_and_show(const std::wstring&) override {}
+    void next_slide() override {}
+    void previous_slide() override {}
+    void quit() override {}
+};
+
+}  // namespace present
