@@ -1,9 +1,5 @@
 #include "bench/bench_support.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,11 +9,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <numeric>
-#include <random>
 #include <sstream>
 #include <thread>
 
-extern char** environ;
 
 namespace bench {
 
@@ -47,88 +41,6 @@ std::string fixed(double value, int decimals) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
   return buffer;
-}
-
-temp_home::temp_home() {
-  std::random_device rd;
-  path_ = std::filesystem::temp_directory_path() / ("lm_bench_home_" + std::to_string(rd()) + std::to_string(rd()));
-  for (const char* sub : {"data", "config", "cache"}) std::filesystem::create_directories(path_ / sub);
-}
-
-temp_home::~temp_home() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void temp_home::use_in_this_process() const {
-  setenv("HOME", path_.c_str(), 1);
-  setenv("XDG_DATA_HOME", (path_ / "data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (path_ / "config").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (path_ / "cache").c_str(), 1);
-}
-
-std::vector<std::string> temp_home::environment() const {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string var = *e;
-    const std::string name = var.substr(0, var.find('='));
-    if (name == "HOME" || name.rfind("XDG_", 0) == 0) continue;
-    env.push_back(var);
-  }
-  env.push_back("HOME=" + path_.string());
-  env.push_back("XDG_DATA_HOME=" + (path_ / "data").string());
-  env.push_back("XDG_CONFIG_HOME=" + (path_ / "config").string());
-  env.push_back("XDG_CACHE_HOME=" + (path_ / "cache").string());
-  return env;
-}
-
-unsigned short free_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  unsigned short port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  close(fd);
-  return port;
-}
-
-phone::phone(unsigned short port, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-      const int one = 1;
-      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      fd_ = fd;
-      return;
-    }
-    close(fd);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}
-
-phone::~phone() {
-  if (fd_ >= 0) close(fd_);
-}
-
-bool phone::send_text(const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::send(fd_, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 long status_kib(pid_t pid, const char* field) {

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "tests/support/net.h"
+#include "tests/support/temp_folder.h"
 #include "core/app_instance.h"
 #include "core/app_settings.h"
 #include "core/message_adapter.h"
@@ -93,10 +95,9 @@ int main(int argc, char** argv) {
   const int words = argc > 2 ? std::atoi(argv[2]) : 1000;
 
   // The core's store and settings go to a private home folder.
-  bench::temp_home home;
-  home.use_in_this_process();
+  test_support::temp_home home;
   app_instance::get_instance();
-  const unsigned short port = bench::free_port();
+  const unsigned short port = test_support::free_port();
   set_command_port(std::to_string(port));
 
   platform::wx::gui_session session;
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
   std::atomic<bool> phone_failed{false};
 
   std::thread phone_thread([&] {
-    bench::phone phone(port, std::chrono::seconds(20));
+    test_support::phone phone(port, std::chrono::seconds(20));
     if (!phone.connected()) {
       phone_failed = true;
       finished = true;
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
       const word_kind& w = kWords[pick(random)];
       sent_ids.push_back(w.id);
       sent_at.push_back(bench::now_ms());
-      if (!phone.send_text(w.text)) {
+      if (!phone.send_all(w.text)) {
         phone_failed = true;
         break;
       }

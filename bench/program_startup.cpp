@@ -24,8 +24,9 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-
-extern char** environ;
+#include "tests/support/net.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -34,42 +35,27 @@ constexpr char kTraceLine[] = "first paint with pairing code at monotonic ";
 // The program with its standard error on a pipe that this process reads.
 class running_program {
  public:
-  running_program(const std::string& exe, const bench::temp_home& home, unsigned short port) {
-    std::vector<std::string> env = home.environment();
+  running_program(const std::string& exe, const std::filesystem::path& home, unsigned short port) {
+    std::vector<std::string> env = test_support::child_environment(home);
     env.push_back("LM_TRACE_FIRST_PAINT=1");
-    env.push_back("GSETTINGS_BACKEND=memory");
-    env.push_back("NO_AT_BRIDGE=1");
-    std::vector<char*> envp;
-    for (auto& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string program = exe;
-    std::string option = "--command-port=" + std::to_string(port);
-    char* argv[] = {program.data(), option.data(), nullptr};
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    const std::string out = (home.path() / "stdout.txt").string();
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    test_support::child_streams streams;
+    streams.out = home / "stdout.txt";
+    streams.err_fd = err[1];
     started_ms_ = bench::now_ms();
-    if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    child_.emplace(std::vector<std::string>{exe, "--command-port=" + std::to_string(port)}, env, streams);
     close(err[1]);
     err_ = err[0];
   }
   ~running_program() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    child_.reset();  // ends a program still running
     if (err_ >= 0) close(err_);
   }
   running_program(const running_program&) = delete;
   running_program& operator=(const running_program&) = delete;
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_ && child_->started() ? child_->pid() : -1; }
   double started_ms() const { return started_ms_; }
 
   // Reads standard error until the trace line; its monotonic time in ms.
@@ -92,17 +78,13 @@ class running_program {
 
   // SIGTERM closes the window as its close box does; true when it ended.
   bool end(std::chrono::milliseconds timeout) {
-    if (pid_ <= 0) return false;
-    kill(pid_, SIGTERM);
+    if (pid() <= 0) return false;
+    child_->signal(SIGTERM);
     const double deadline = bench::now_ms() + static_cast<double>(timeout.count());
     while (bench::now_ms() < deadline) {
       drain_err();
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (const auto status = child_->wait(std::chrono::milliseconds(10)))
+        return WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
     }
     return false;
   }
@@ -119,7 +101,7 @@ class running_program {
     }
   }
 
-  pid_t pid_ = -1;
+  std::optional<test_support::child_process> child_;
   int err_ = -1;
   double started_ms_ = 0;
   std::string err_text_;
@@ -171,13 +153,13 @@ int main(int argc, char** argv) {
 
   // ---- start-up ----
   std::vector<double> fresh, again;
-  bench::temp_home reused;
+  test_support::temp_folder reused("lm_bench_home_");
   for (int i = 0; i < 2 * runs; ++i) {
     const bool first_start = i % 2 == 0;
-    std::optional<bench::temp_home> own;
-    if (first_start) own.emplace();
-    const bench::temp_home& home = first_start ? *own : reused;
-    running_program p(exe, home, bench::free_port());
+    std::optional<test_support::temp_folder> own;
+    if (first_start) own.emplace("lm_bench_home_");
+    const test_support::temp_folder& home = first_start ? *own : reused;
+    running_program p(exe, home.path(), test_support::free_port());
     const auto painted = p.first_code_paint_ms(std::chrono::seconds(20));
     if (!painted) {
       bench::note("run %d: no trace line within 20 s", i);
@@ -213,17 +195,17 @@ int main(int argc, char** argv) {
 
   // ---- memory ----
   {
-    const unsigned short port = bench::free_port();
-    running_program p(exe, reused, port);
+    const unsigned short port = test_support::free_port();
+    running_program p(exe, reused.path(), port);
     const bool painted = p.first_code_paint_ms(std::chrono::seconds(20)).has_value();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const memory_sample idle = sample(p, 3);
     std::optional<memory_sample> playing, after;
     if (!rtsp.empty()) {
-      bench::phone phone(port, std::chrono::seconds(10));
-      if (phone.connected() && phone.send_text(rtsp)) {
+      test_support::phone phone(port, std::chrono::seconds(10));
+      if (phone.connected() && phone.send_all(rtsp)) {
         playing = sample(p, play_seconds);
-        phone.send_text("stopplay");
+        phone.send_all("stopplay");
         std::this_thread::sleep_for(std::chrono::seconds(1));
         after = sample(p, 2);
       }

@@ -6,6 +6,11 @@
 
 #include <string>
 
+// The last line the core worker and the command listener each print on
+// standard output when their thread ends (both print the worker's text).
+inline constexpr char kThreadQuitLine[] =
+    "NO, it is true that last message: App Core app_instance::app_proc_thread quit\n";
+
 class app_default {
 public:
     static constexpr int audio_channel_default_volume = 75;

@@ -13,6 +13,7 @@
 // resets the count. A failed login beyond the bound only forgets the stored
 // session id and logs kAutoLoginGivenUpLine.
 #pragma once
+#include "core/app_constants.h"
 
 #include "core/base_value.h"
 #include "core/bcst_simple_lock.h"
@@ -64,8 +65,7 @@ public:
     static constexpr char kQuitStep1Line[] = "app_instance quit step 1:close user session\n";
     static constexpr char kQuitStep7Line[] = "app_instance quit step 7:unload user local option data\n";
     static constexpr char kQuitStep10Line[] = "app_instance quit step 10:quit UI\n";
-    static constexpr char kWorkerEndLine[] =
-        "NO, it is true that last message: App Core app_instance::app_proc_thread quit\n";
+    static constexpr const char* kWorkerEndLine = kThreadQuitLine;
     static constexpr char kAutoLoginGivenUpLine[] =
         "app_instance login failed: automatic sign-in given up\n";
 

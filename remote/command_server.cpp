@@ -1,5 +1,6 @@
 #include "remote/command_server.h"
 
+#include "core/app_constants.h"
 #include "core/app_settings.h"
 #include "core/base_value.h"
 #include "core/message_adapter.h"
@@ -19,8 +20,6 @@ using asio::ip::tcp;
 
 // Log lines of the listener thread on standard output.
 constexpr const char* log_listener_start = "Starting echo mgr on ports %s, %s\n";
-constexpr const char* log_listener_quit =
-    "NO, it is true that last message: App Core app_instance::app_proc_thread quit\n";
 
 constexpr std::chrono::milliseconds poll_timeout(500);
 // Pause before accepting again after a failed accept (for example when the
@@ -180,6 +179,6 @@ unsigned command_server_proc(void* simple_thread) {
         while (thread->GetStopState() == ThreadStopNone) server.poll(poll_timeout);
     }
     thread->SelfStop();
-    std::printf("%s", log_listener_quit);
+    std::printf("%s", kThreadQuitLine);
     return 0;
 }

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build_pkgs=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache
   libjsoncpp-dev librapidxml-dev rapidjson-dev
   libsqlite3-dev libsqlitecpp-dev libinih-dev
   libqrencode-dev libasio-dev libcurl4-openssl-dev

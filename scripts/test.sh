@@ -1,16 +1,37 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs the whole suite twice:
 # a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build;
-# then the fuzz targets (scripts/fuzz.sh) and a ThreadSanitizer run of the
-# threaded suites (scripts/tsan.sh).
+# then the engine alone without the window toolkit (-DLM_BUILD_GUI=OFF), the
+# fuzz targets (scripts/fuzz.sh) and a ThreadSanitizer run of the threaded
+# suites (scripts/tsan.sh).
 # Tests that need a display get a private Xvfb started here.
+#
+# scripts/test.sh --quick: the inner loop. No package step, one normal build
+# (build/ci-normal, reused), and only the engine tests (ctest -L engine).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
-bash scripts/install_deps.sh --test
+quick=0
+[[ "${1:-}" == "--quick" ]] && quick=1
 
 jobs=$(nproc)
+# Rebuilds of unchanged sources come from the compiler cache when there is one.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+
+if ((quick)); then
+  cmake -S . -B build/ci-normal -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLM_WERROR=ON "${launcher[@]}"
+  cmake --build build/ci-normal -j"$jobs"
+  cd build/ci-normal
+  exec ctest -L engine --output-on-failure -j"$jobs" --timeout 300
+fi
+
+bash scripts/install_deps.sh --test
+
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/scripts/lsan.supp:print_suppressions=0}
@@ -27,15 +48,25 @@ fi
 
 run_suite() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLM_WERROR=ON "$@"
+  local ctest_args=()
+  if [[ "${1:-}" == --ctest=* ]]; then ctest_args=("${1#--ctest=}"); shift; fi
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLM_WERROR=ON "${launcher[@]}" "$@"
   cmake --build "$dir" -j"$jobs"
-  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600)
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600 ${ctest_args[@]+"${ctest_args[@]}"})
 }
 
 echo "=== normal build ==="
 run_suite build/ci-normal
 echo "=== AddressSanitizer + UndefinedBehaviorSanitizer build ==="
 run_suite build/ci-asan -DLM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+echo "=== engine alone, without the window toolkit ==="
+# No wxWidgets target or include path exists in this build, so a window
+# header included by the engine fails it; its engine tests run once more.
+run_suite build/ci-engine --ctest=-Lengine -DLM_BUILD_GUI=OFF
+if grep -rqi wx build/ci-engine/compile_commands.json; then
+  echo "engine build: a wxWidgets path or flag reached the engine's compile commands" >&2
+  exit 1
+fi
 
 # Robustness runs, each bounded (a few minutes on two cores): the libFuzzer
 # targets for a fixed time each, then the threaded suites under

@@ -10,6 +10,9 @@
 #include "service/user_session.h"
 #include "store/app_config.h"
 #include "store/local_store.h"
+#include "tests/support/net.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/stdout_capture.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -29,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,24 +43,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test_support::free_port;
+using test_support::stdout_capture;
 
-// A loopback port that was free a moment ago (bound to port 0, then closed).
-int free_port()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof(addr);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        if (fd >= 0) ::close(fd);
-        return 0;
-    }
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 // One report taken from the window adapter.
 struct report {
@@ -129,45 +118,6 @@ private:
     std::vector<report> seen_;
 };
 
-// Sends file descriptor 1 to a file for its lifetime; lines() gives what
-// was written there.
-class stdout_capture {
-public:
-    explicit stdout_capture(fs::path file) : file_(std::move(file))
-    {
-        std::fflush(stdout);
-        saved_ = ::dup(1);
-        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 1);
-        ::close(fd);
-    }
-    ~stdout_capture() { restore(); }
-    stdout_capture(const stdout_capture&) = delete;
-    stdout_capture& operator=(const stdout_capture&) = delete;
-
-    void restore()
-    {
-        if (saved_ < 0) return;
-        std::fflush(stdout);
-        ::dup2(saved_, 1);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    // Captured lines that contain `part`, in order.
-    std::vector<std::string> lines_with(const std::string& part)
-    {
-        restore();
-        std::ifstream in(file_);
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);)
-            if (line.find(part) != std::string::npos) out.push_back(line);
-        return out;
-    }
-
-private:
-    fs::path file_;
-    int saved_ = -1;
-};
 
 std::string without_newline(const char* line)
 {
@@ -191,15 +141,11 @@ protected:
     // and no current user; drop_home destroys the core and removes it all.
     void make_home()
     {
-        char pattern[] = "/tmp/lm_app_instance_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
         // The data home is left missing, as on a fresh account: the core
         // must make it before the store opens.
+        home_.emplace();
+        root_ = home_->path();
         fs::create_directories(root_ / "config");
-        ::setenv("HOME", root_.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root_ / "local" / "share").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
         set_command_port(std::to_string(free_port()));
         set_current_user("");
         watch_.drain();
@@ -211,8 +157,7 @@ protected:
         core_.reset();
         watch_.drain();
         watch_.forget();
-        std::error_code ignored;
-        if (!root_.empty()) fs::remove_all(root_, ignored);
+        home_.reset();
         root_.clear();
     }
 
@@ -233,7 +178,7 @@ protected:
         return *core_;
     }
 
-    fs::path db_path() const { return root_ / "local" / "share" / "LessonMate" / local_store::db_file_name; }
+    fs::path db_path() const { return root_ / "data" / "LessonMate" / local_store::db_file_name; }
 
     account_row stored_account() const
     {
@@ -276,6 +221,7 @@ protected:
         ASSERT_TRUE(watch_.wait_for(adapter_msg::quit_ui));
     }
 
+    std::optional<test_support::temp_home> home_;
     fs::path root_;
     adapter_watch watch_;
     std::unique_ptr<app_instance> core_;

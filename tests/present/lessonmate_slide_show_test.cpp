@@ -4,7 +4,8 @@
 // in the build folder (present_screens/).
 #include "platform/uno/impress_program.h"
 #include "tests/present/office_test_support.h"
-#include "tests/ui/main/main_test_support.h"
+#include "tests/support/net.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -28,7 +29,7 @@ namespace {
 constexpr auto eventually = 60s;
 
 bool have_tool(const char* name) {
-    return main_test::run(std::string("command -v ") + name + " >/dev/null").status == 0;
+    return test_support::run(std::string("command -v ") + name + " >/dev/null").status == 0;
 }
 
 std::string lower(std::string s) {
@@ -40,14 +41,14 @@ std::string lower(std::string s) {
 class screen {
 public:
     screen() {
-        std::istringstream size(main_test::run("xdotool getdisplaygeometry").out);
+        std::istringstream size(test_support::run("xdotool getdisplaygeometry").out);
         size >> width_ >> height_;
     }
 
     // The colour ("#rrggbb") of a point low in the middle of the screen,
     // where the test deck's slides show only their background.
     std::string background() const {
-        const auto r = main_test::run("import -window root -crop 1x1+" + std::to_string(width_ / 2) + "+" +
+        const auto r = test_support::run("import -window root -crop 1x1+" + std::to_string(width_ / 2) + "+" +
                                       std::to_string(height_ * 93 / 100) + " +repage -depth 8 txt:- 2>/dev/null");
         // The pixel's line ("0,0: (192,0,0)  #C00000  srgb(...)") comes
         // after a header line that also holds a '#'.
@@ -65,7 +66,7 @@ public:
         }
         const auto dir = std::filesystem::path(LM_BINARY_DIR) / "present_screens";
         std::filesystem::create_directories(dir);
-        main_test::run("import -window root " + (dir / (name + ".png")).string() + " 2>/dev/null");
+        test_support::run("import -window root " + (dir / (name + ".png")).string() + " 2>/dev/null");
         return seen;
     }
 
@@ -88,11 +89,11 @@ protected:
     }
 
     // The office processes of the program started from `home`.
-    static std::vector<pid_t> offices(const main_test::program& app) {
+    static std::vector<pid_t> offices(const test_support::program& app) {
         return office_test::processes_mentioning(app.home().string());
     }
 
-    static bool gone(const main_test::program& app) {
+    static bool gone(const test_support::program& app) {
         const auto until = std::chrono::steady_clock::now() + eventually;
         while (!offices(app).empty()) {
             if (std::chrono::steady_clock::now() >= until) return false;
@@ -107,14 +108,14 @@ protected:
 
 TEST_F(lessonmate_with_deck, the_phone_turns_the_show_and_a_close_ends_the_office) {
     const auto& colour = office_test::slide_colours();
-    const unsigned short port = main_test::free_port();
-    main_test::program app(port, {deck_});
+    const unsigned short port = test_support::free_port();
+    test_support::program app(LM_PROGRAM, port, {deck_});
     ASSERT_GT(app.pid(), 0);
     const screen shot;
     ASSERT_TRUE(shot.valid());
 
     EXPECT_TRUE(shot.shows(colour[0], "1_opened_from_the_command_line")) << "the show never came up";
-    main_test::phone phone(port, 30s);
+    test_support::phone phone(port, 30s);
     ASSERT_TRUE(phone.connected());
     const struct {
         const char* word;
@@ -141,8 +142,8 @@ TEST_F(lessonmate_with_deck, the_phone_turns_the_show_and_a_close_ends_the_offic
 }
 
 TEST_F(lessonmate_with_deck, a_program_killed_outright_takes_its_office_along) {
-    const unsigned short port = main_test::free_port();
-    main_test::program app(port, {deck_});
+    const unsigned short port = test_support::free_port();
+    test_support::program app(LM_PROGRAM, port, {deck_});
     ASSERT_GT(app.pid(), 0);
     const screen shot;
     ASSERT_TRUE(shot.shows(office_test::slide_colours()[0], "5_before_the_kill")) << "the show never came up";

@@ -3,7 +3,7 @@
 // converted by the office itself, and a look at which office processes run.
 // Test thread only.
 #pragma once
-#include "tests/support/temp_home.h"
+#include "tests/support/temp_folder.h"
 
 #include <dirent.h>
 #include <sys/wait.h>
@@ -20,7 +20,7 @@
 
 namespace office_test {
 
-using temp_folder = temp_home;
+using temp_folder = test_support::temp_home;
 
 // The background colour of each slide of the test deck, as "#rrggbb": a
 // screenshot tells the slides apart by it.

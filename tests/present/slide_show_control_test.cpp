@@ -2,6 +2,7 @@
 
 #include "platform/uno/impress_program.h"
 #include "tests/present/office_test_support.h"
+#include "tests/support/stdout_capture.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -101,7 +102,7 @@ TEST_F(office_show, every_format_opens_and_turns_forward_and_back) {
     control->start();
     std::vector<std::vector<std::optional<int>>> seen(decks.size());
     std::optional<int> after_same_file_again;
-    testing::internal::CaptureStdout();
+    test_support::capture_stdout();
     for (std::size_t i = 0; i < decks.size(); ++i) {
         control->open_and_show(wide(decks[i]));
         seen[i].push_back(settled_slide(*control, 0));
@@ -115,7 +116,7 @@ TEST_F(office_show, every_format_opens_and_turns_forward_and_back) {
     // The same file again is not opened again: its show stays on slide 1.
     control->open_and_show(wide(decks.back()));
     after_same_file_again = control->current_slide(answer_timeout);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = test_support::captured_stdout();
 
     const std::vector<std::optional<int>> forward_and_back{0, 1, 2, 1};
     for (std::size_t i = 0; i < decks.size(); ++i) EXPECT_EQ(seen[i], forward_and_back) << decks[i];
@@ -136,14 +137,14 @@ TEST_F(office_show, a_damaged_file_prints_the_error_and_can_be_chosen_again) {
     auto control = make_control();
     control->start();
     std::vector<std::optional<int>> seen;
-    testing::internal::CaptureStdout();
+    test_support::capture_stdout();
     control->next_slide();  // nothing was opened: nothing happens, nothing is said
     seen.push_back(control->current_slide(answer_timeout));
     for (int attempt = 0; attempt < 2; ++attempt) {
         control->open_and_show(wide(damaged));
         seen.push_back(control->current_slide(answer_timeout));
     }
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = test_support::captured_stdout();
     EXPECT_EQ(seen, std::vector<std::optional<int>>(3, std::nullopt));
 
     // Each attempt wrote the two lines, the second one included.
@@ -172,11 +173,11 @@ TEST_F(office_show, an_office_that_dies_makes_slide_control_unavailable) {
 
     for (pid_t pid : offices()) ::kill(pid, SIGKILL);
     EXPECT_TRUE(wait_until([&] { return control->unavailable(); }, eventually));
-    testing::internal::CaptureStdout();
+    test_support::capture_stdout();
     control->next_slide();
     control->open_and_show(wide(folder_.file("other.odp")));
     const auto slide = control->current_slide(answer_timeout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(test_support::captured_stdout(), "");
     EXPECT_EQ(slide, std::nullopt);
     control->quit();
     EXPECT_TRUE(offices().empty());
@@ -184,13 +185,13 @@ TEST_F(office_show, an_office_that_dies_makes_slide_control_unavailable) {
 
 TEST_F(office_show, closing_while_the_office_starts_leaves_nothing_running) {
     auto control = make_control();
-    testing::internal::CaptureStdout();
+    test_support::capture_stdout();
     control->start();
     control->open_and_show(wide(deck_));
     // The office process exists by now, far from answering.
     wait_until([&] { return !offices().empty(); }, eventually);
     control->quit();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = test_support::captured_stdout();
     EXPECT_TRUE(wait_until([&] { return offices().empty(); }, eventually))
         << offices().size() << " office processes left running";
     EXPECT_EQ(out, "");
@@ -218,12 +219,12 @@ TEST(slide_show_without_office, reports_unavailable_and_ignores_every_call) {
         control.start();
         ASSERT_TRUE(wait_until([&] { return control.unavailable(); }, eventually));
 
-        testing::internal::CaptureStdout();
+        test_support::capture_stdout();
         control.open_and_show(wide(deck));
         control.next_slide();
         control.previous_slide();
         const auto slide = control.current_slide(answer_timeout);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(test_support::captured_stdout(), "");
         EXPECT_EQ(slide, std::nullopt);
         control.quit();
     }

@@ -73,7 +73,7 @@ TEST_F(command_server_load_test, garbage_from_many_phones_neither_piles_up_nor_b
     }
     // One garbage byte each, read by the listener: every connection has been
     // accepted and holds its buffer before the baseline is taken.
-    for (auto& p : phones) p->send_all("\x01", 1);
+    for (auto& p : phones) ASSERT_TRUE(p->send_all("\x01", 1));
     ASSERT_TRUE(wait_read_by_server_of(all, 20ms));
     const int fds_with_phones = open_fd_count();
     const long rss_with_phones = resident_kib();
@@ -90,7 +90,7 @@ TEST_F(command_server_load_test, garbage_from_many_phones_neither_piles_up_nor_b
         for (int i = 0; i < phone_count; ++i) {
             if (sent[i] >= share) continue;
             const std::size_t n = std::min(slice(random), share - sent[i]);
-            phones[i]->send_all(garbage.data() + i * share + sent[i], n);
+            ASSERT_TRUE(phones[i]->send_all(garbage.data() + i * share + sent[i], n));
             sent[i] += n;
             busy = true;
         }
@@ -105,7 +105,7 @@ TEST_F(command_server_load_test, garbage_from_many_phones_neither_piles_up_nor_b
     EXPECT_LT(resident_kib() - rss_with_phones, 4 * 1024) << "KiB kept after 10 MiB of garbage";
 
     // Every phone's word after the garbage still counts, once.
-    for (int i = 0; i < phone_count; ++i) phones[i]->send_all(word_of(i));
+    for (int i = 0; i < phone_count; ++i) ASSERT_TRUE(phones[i]->send_all(word_of(i)));
     for (int i = 0; i < phone_count; ++i) ASSERT_EQ(phones[i]->finish(), 0) << i;
     std::vector<report> expected;
     for (int i = 0; i < phone_count; ++i) expected.push_back(report_of(i));
@@ -120,7 +120,7 @@ TEST_F(command_server_load_test, garbage_from_many_phones_neither_piles_up_nor_b
     all.clear();
     {
         phone late(port_);
-        late.send_all("fullscreen");
+        ASSERT_TRUE(late.send_all("fullscreen"));
         EXPECT_EQ(late.finish(), 0);
     }
     EXPECT_EQ(drain_adapter(), std::vector<report>{plain(adapter_msg::fullscreen)});

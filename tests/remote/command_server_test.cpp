@@ -1,8 +1,10 @@
+#include "core/app_constants.h"
 #include "remote/command_server.h"
 
 #include "core/app_settings.h"
 #include "core/message_adapter.h"
 #include "tests/remote/command_test_support.h"
+#include "tests/support/stdout_capture.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -60,8 +62,8 @@ TEST_F(command_server_test, batches_become_window_reports) {
         phone p(port_);
         ASSERT_TRUE(p.connected());
         for (const std::string& bytes : c.sends) {
-            p.send_all(bytes);
-            ASSERT_TRUE(p.wait_read_by_server());
+            ASSERT_TRUE(p.send_all(bytes));
+            ASSERT_TRUE(wait_read_by_server(p));
         }
         EXPECT_EQ(p.finish(), 0) << "bytes written back, or connection not closed after ours";
         EXPECT_EQ(drain_adapter(), c.expected);
@@ -72,7 +74,7 @@ TEST_F(command_server_test, many_phones_at_once_are_all_served) {
     // Baseline with the listener up: a first phone has been served.
     {
         phone first(port_);
-        first.send_all("fullscreen");
+        ASSERT_TRUE(first.send_all("fullscreen"));
         ASSERT_EQ(first.finish(), 0);
     }
     ASSERT_EQ(drain_adapter(), std::vector<report>{plain(adapter_msg::fullscreen)});
@@ -80,7 +82,7 @@ TEST_F(command_server_test, many_phones_at_once_are_all_served) {
 
     // A phone that sends garbage and stays connected throughout.
     phone noisy(port_);
-    noisy.send_all(std::string(64 * 1024, '\x7f'));
+    ASSERT_TRUE(noisy.send_all(std::string(64 * 1024, '\x7f')));
 
     constexpr int count = 200;
     const char* words[] = {"nextpage", "lastpage", "stopplay", "rtsp://10.1.1.1/s"};
@@ -89,7 +91,7 @@ TEST_F(command_server_test, many_phones_at_once_are_all_served) {
         phones.push_back(std::make_unique<phone>(port_));
         ASSERT_TRUE(phones.back()->connected()) << i;
     }
-    for (int i = 0; i < count; ++i) phones[i]->send_all(words[i % 4]);
+    for (int i = 0; i < count; ++i) ASSERT_TRUE(phones[i]->send_all(words[i % 4]));
     for (int i = 0; i < count; ++i) ASSERT_EQ(phones[i]->finish(), 0) << i;
 
     std::map<int, int> by_id;
@@ -101,7 +103,7 @@ TEST_F(command_server_test, many_phones_at_once_are_all_served) {
     EXPECT_EQ(by_id, expected);
 
     // The garbage sender still gets its words through.
-    noisy.send_all("nextpage");
+    ASSERT_TRUE(noisy.send_all("nextpage"));
     EXPECT_EQ(noisy.finish(), 0);
     EXPECT_EQ(drain_adapter(), std::vector<report>{plain(adapter_msg::next_page)});
 
@@ -116,27 +118,26 @@ TEST_F(command_server_test, many_phones_at_once_are_all_served) {
 TEST_F(command_server_test, stopping_closes_every_connection_and_the_listener) {
     listener_.Stop();
     std::fflush(stdout);  // the earlier run's lines stay out of the capture
-    testing::internal::CaptureStdout();
+    test_support::capture_stdout();
     ASSERT_TRUE(listener_.Run());
 
     phone idle(port_), active(port_);
     ASSERT_TRUE(idle.connected() && active.connected());
-    active.send_all("nextpage");
-    ASSERT_TRUE(active.wait_read_by_server());
+    ASSERT_TRUE(active.send_all("nextpage"));
+    ASSERT_TRUE(wait_read_by_server(active));
 
     listener_.Stop();
     unsigned code = 1;
     EXPECT_TRUE(listener_.GetExitCode(code));
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(listener_.GetStopState(), ThreadStopNone);
-    EXPECT_TRUE(idle.closed_by_listener());
-    EXPECT_TRUE(active.closed_by_listener());
+    EXPECT_TRUE(idle.closed_by_peer());
+    EXPECT_TRUE(active.closed_by_peer());
     EXPECT_EQ(drain_adapter(), std::vector<report>{plain(adapter_msg::next_page)});
 
     const std::string p = std::to_string(port_);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Starting echo mgr on ports " + p + ", " + p + "\n"
-              "NO, it is true that last message: App Core app_instance::app_proc_thread quit\n");
+    EXPECT_EQ(test_support::captured_stdout(),
+              "Starting echo mgr on ports " + p + ", " + p + "\n" + kThreadQuitLine);
 
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -163,7 +164,7 @@ TEST_F(command_server_test, busy_port_leaves_the_thread_idle_but_stoppable) {
         listener_.Stop();
         set_command_port(port);
         std::fflush(stdout);
-        testing::internal::CaptureStdout();
+        test_support::capture_stdout();
         ASSERT_TRUE(listener_.Run());
         std::this_thread::sleep_for(700ms);  // more than one poll
         EXPECT_TRUE(listener_.IsThreadCreated()) << "the thread keeps polling";
@@ -171,7 +172,7 @@ TEST_F(command_server_test, busy_port_leaves_the_thread_idle_but_stoppable) {
         unsigned code = 1;
         EXPECT_TRUE(listener_.GetExitCode(code));
         EXPECT_EQ(code, 0u) << "ended by its stop state, not cancelled";
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = test_support::captured_stdout();
         EXPECT_EQ(out.substr(0, out.find('\n') + 1), "Starting echo mgr on ports " + port + ", none\n");
     }
     close(other);

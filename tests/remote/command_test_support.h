@@ -6,6 +6,7 @@
 
 #include "core/simple_thread.h"
 #include "remote/command_server.h"
+#include "tests/support/net.h"
 
 #include <gtest/gtest.h>
 
@@ -21,45 +22,12 @@ using namespace std::chrono_literals;
 // Generous bound for every "eventually" check.
 inline constexpr auto eventually = 20s;
 
-// A port nobody listens on right now.
-unsigned short free_port();
+using test_support::free_port;
+using test_support::phone;
 
-// A phone: one TCP connection to the listener on loopback.
-class phone {
-public:
-    // Connects, retrying until the listener is up.
-    explicit phone(unsigned short port);
-    ~phone();
-    phone(const phone&) = delete;
-    phone& operator=(const phone&) = delete;
-
-    bool connected() const { return fd_ >= 0; }
-
-    // Sends every byte (a failed send fails the calling test).
-    void send_all(const std::string& bytes);
-    void send_all(const char* bytes, std::size_t size);
-
-    // Waits until the listener has read everything sent so far, so that the
-    // next send arrives as a batch of its own.
-    bool wait_read_by_server() const;
-
-    // Ends this side's sending and reads until the listener closes its end:
-    // once it has, every batch has been handled. Returns the number of bytes
-    // received (the listener never sends any), or -1 when it did not close.
-    long finish();
-
-    // True when the listener has closed this connection: recv gives end of
-    // stream without our side having shut down.
-    bool closed_by_listener();
-
-    // The listener's end of this connection as /proc/net/tcp writes it:
-    // local and remote address columns.
-    std::string server_local() const;
-    std::string server_remote() const;
-
-private:
-    int fd_ = -1;
-};
+// Waits until the listener has read everything `p` sent so far, so that the
+// next send arrives as a batch of its own.
+bool wait_read_by_server(const phone& p);
 
 // Waits until the listener has read everything sent so far on every one of
 // `phones`: the receive queues of their server ends (from /proc/net/tcp) are

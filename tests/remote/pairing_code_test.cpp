@@ -1,4 +1,5 @@
 #include "remote/pairing_code.h"
+#include "tests/support/temp_folder.h"
 
 #include "platform/sys/lan_address.h"
 
@@ -26,23 +27,7 @@ constexpr int side = 335;       // 5 * 57 + 2 * 25
 constexpr int margin = 25;      // quiet zone in pixels
 constexpr int stride = 44;
 
-class temp_folder {
-public:
-    temp_folder() {
-        std::string tmpl = (fs::temp_directory_path() / "lm-pairing-XXXXXX").string();
-        path_ = mkdtemp(tmpl.data());
-    }
-    ~temp_folder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    temp_folder(const temp_folder&) = delete;
-    temp_folder& operator=(const temp_folder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using test_support::temp_folder;
 
 std::vector<unsigned char> read_all(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

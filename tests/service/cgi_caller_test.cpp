@@ -5,6 +5,7 @@
 #include "service/cgi_api.h"
 #include "service/httpclient_curl_impl.h"
 #include "tests/service/loopback_server.h"
+#include "tests/support/stdout_capture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -100,9 +101,9 @@ TEST_F(CgiCallerTest, OutcomesGiveTheirCodesAndLines) {
 
     Json::Value result(Json::objectValue);
     result["keep"] = "me";
-    testing::internal::CaptureStdout();
+    test_support::capture_stdout();
     const int code = caller->call_cgi(o.endpoint, host_for(port), check_params(), result);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = test_support::captured_stdout();
 
     EXPECT_EQ(code, o.code);
     EXPECT_THAT(out, HasSubstr(o.line));
@@ -145,17 +146,17 @@ TEST_F(CgiCallerTest, RefusedRequestsNeverReachTheServer) {
   };
   for (const refusal& r : refusals) {
     Json::Value result(Json::objectValue);
-    testing::internal::CaptureStdout();
+    test_support::capture_stdout();
     EXPECT_EQ(caller.call_cgi(cgi_api_name::airvane_api_login_cgi, r.host, r.params, result), 1) << r.what;
-    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr(kConnectFailed)) << r.what;
+    EXPECT_THAT(test_support::captured_stdout(), HasSubstr(kConnectFailed)) << r.what;
   }
   EXPECT_TRUE(server.requests().empty());
 
   // The same client reaches the server under its own name.
   Json::Value result(Json::objectValue);
-  testing::internal::CaptureStdout();
+  test_support::capture_stdout();
   EXPECT_EQ(caller.call_cgi(cgi_api_name::airvane_api_login_cgi, server.host(), check_params(), result), 0);
-  testing::internal::GetCapturedStdout();
+  test_support::captured_stdout();
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -191,11 +192,11 @@ TEST_F(CgiCallerTest, RefusesUnknownEndpointsAndWrongParameterCountsWithoutSendi
   three["b"] = "2";
   three["c"] = "3";
   Json::Value result(Json::objectValue);
-  testing::internal::CaptureStdout();
+  test_support::capture_stdout();
   EXPECT_EQ(caller->call_cgi("NO_SUCH_CGI", server.host(), three, result), -1);
   EXPECT_EQ(caller->call_cgi("api_get_playlist_content", server.host(), three, result), -1);
   EXPECT_EQ(caller->call_cgi(cgi_api_name::api_get_playlist_content, server.host(), three, result), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(test_support::captured_stdout(), "");
   EXPECT_TRUE(server.requests().empty());
   EXPECT_EQ(result, Json::Value(Json::objectValue));
 
@@ -219,9 +220,9 @@ TEST_F(CgiCallerTest, DumpsBlankTheSecrets) {
   sign_in["password"] = "pw-123456";
   sign_in["remember"] = "Y";
   Json::Value result(Json::objectValue);
-  testing::internal::CaptureStdout();
+  test_support::capture_stdout();
   ASSERT_EQ(caller->call_cgi(cgi_api_name::airvane_api_login_cgi, server.host(), sign_in, result), 0);
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = test_support::captured_stdout();
   EXPECT_THAT(out, HasSubstr(std::string(kRequestDump) + "https://" + server.host() +
                              "/cgi-bin/api_login.cgi?action=login&membername=******&password=******&remember=Y"
                              "&version=9"));
@@ -239,9 +240,9 @@ TEST_F(CgiCallerTest, DumpsBlankTheSecrets) {
   sign_out["action"] = "logout";
   sign_out["membername"] = "ann";
   sign_out["sessionid"] = "0123abcd";
-  testing::internal::CaptureStdout();
+  test_support::capture_stdout();
   ASSERT_EQ(caller->call_cgi(cgi_api_name::airvane_api_login_cgi, server.host(), sign_out, result), 0);
-  out = testing::internal::GetCapturedStdout();
+  out = test_support::captured_stdout();
   EXPECT_THAT(out, HasSubstr("?action=logout&membername=ann&sessionid=******&version=9"));
   EXPECT_THAT(out, Not(HasSubstr("0123abcd")));
 }
@@ -256,9 +257,9 @@ TEST_F(CgiCallerTest, FailureLinesBlankCredentialsAndPrintEvenWithTheDumpOff) {
   params["password"] = "pw-123456";
   params["sessionid"] = "0123abcd";
   Json::Value result(Json::objectValue);
-  testing::internal::CaptureStdout();
+  test_support::capture_stdout();
   EXPECT_EQ(caller->call_cgi(cgi_api_name::airvane_api_login_cgi, host_for(port), params, result), 1);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = test_support::captured_stdout();
   EXPECT_EQ(out.rfind(kConnectFailed, 0), 0u) << out;
   EXPECT_THAT(out, HasSubstr("https://" + host_for(port) +
                              "/cgi-bin/api_login.cgi?action=login&membername=******&password=******"
@@ -268,11 +269,11 @@ TEST_F(CgiCallerTest, FailureLinesBlankCredentialsAndPrintEvenWithTheDumpOff) {
   // A successful call with the dump off prints nothing at all.
   loopback_server server({200, "<r/>"});
   auto quiet = make_caller(server.port());
-  testing::internal::CaptureStdout();
+  test_support::capture_stdout();
   EXPECT_EQ(quiet->call_cgi(cgi_api_name::api_get_playlist_cgi, server.host(), Json::Value(Json::objectValue),
                             result),
             0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(test_support::captured_stdout(), "");
 }
 
 TEST_F(CgiCallerTest, PlainTextRepliesGoUnderDataAndTheGenresReplyIsNotDumped) {
@@ -281,9 +282,9 @@ TEST_F(CgiCallerTest, PlainTextRepliesGoUnderDataAndTheGenresReplyIsNotDumped) {
   Json::Value params(Json::objectValue);
   params["lang"] = "en";
   Json::Value result(Json::objectValue);
-  testing::internal::CaptureStdout();
+  test_support::capture_stdout();
   ASSERT_EQ(caller->call_cgi(cgi_api_name::airvane_api_genres_cgi, server.host(), params, result), 0);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = test_support::captured_stdout();
   EXPECT_EQ(result["data"].asString(), "OK genres");
   EXPECT_THAT(out, HasSubstr(std::string(kResponseDump) + "ignore dump API_GENRES response \n\n"));
   EXPECT_THAT(out, Not(HasSubstr("OK genres")));
@@ -301,10 +302,10 @@ TEST_F(CgiCallerTest, LongScriptsGetTheLongTimeLimit) {
   four["c"] = "3";
   four["d"] = "4";
   Json::Value result(Json::objectValue);
-  testing::internal::CaptureStdout();
+  test_support::capture_stdout();
   EXPECT_EQ(caller->call_cgi(cgi_api_name::api_get_playlist_content, server.host(), two, result), 0);
   EXPECT_EQ(caller->call_cgi(cgi_api_name::api_rmdj_files, server.host(), four, result), 3);
-  testing::internal::GetCapturedStdout();
+  test_support::captured_stdout();
   EXPECT_EQ(result["data"].asString(), "slow");
 }
 

@@ -4,11 +4,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
 #include <strings.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -29,21 +26,10 @@ void run(const std::string& command) {
 
 }  // namespace
 
-temp_folder::temp_folder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "lm_service_XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-temp_folder::~temp_folder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 const test_pki& get_test_pki() {
-  static temp_folder dir;
+  static test_support::temp_folder dir("lm_pki_");
   static const test_pki pki = [] {
-    const std::string d = dir.path();
+    const std::string d = dir.path().string();
     test_pki p{d + "/ca.pem", d + "/server.pem", d + "/server.key"};
     const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
     run("openssl req -x509" + ec + " -keyout " + d + "/ca.key -out " + p.ca_file +
@@ -59,7 +45,7 @@ const test_pki& get_test_pki() {
   return pki;
 }
 
-loopback_server::loopback_server(server_reply reply) : log_file_(dir_.path() + "/requests.log") {
+loopback_server::loopback_server(server_reply reply) : log_file_(dir_.file("requests.log")) {
   std::vector<std::string> args = {"python3", kServerScript,   "--log",    log_file_,
                                    "--status", std::to_string(reply.status), "--body", reply.body,
                                    "--stall", std::to_string(reply.stall_seconds)};
@@ -67,51 +53,16 @@ loopback_server::loopback_server(server_reply reply) : log_file_(dir_.path() + "
     const test_pki& pki = get_test_pki();
     args.insert(args.end(), {"--cert", pki.cert_file, "--key", pki.key_file});
   }
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  int out[2];
-  if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  // The first line is the port; wait for it generously.
-  std::string line;
-  pollfd pfd{out[0], POLLIN, 0};
-  char c = 0;
-  while (line.find('\n') == std::string::npos && poll(&pfd, 1, 20000) > 0 && read(out[0], &c, 1) == 1) {
-    line += c;
-  }
-  close(out[0]);
-  port_ = std::atoi(line.c_str());
-  if (port_ <= 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    throw std::runtime_error("loopback server did not start");
-  }
-}
-
-loopback_server::~loopback_server() {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
+  // Its first line is the port. It does not watch its input: end it at once.
+  server_.emplace(args, "", std::chrono::milliseconds(0));
 }
 
 std::string loopback_server::host() const {
-  return std::string(kTestHost) + ":" + std::to_string(port_);
+  return std::string(kTestHost) + ":" + std::to_string(port());
 }
 
 std::string loopback_server::resolve_entry() const {
-  return std::string(kTestHost) + ":" + std::to_string(port_) + ":127.0.0.1";
+  return std::string(kTestHost) + ":" + std::to_string(port()) + ":127.0.0.1";
 }
 
 std::vector<Json::Value> loopback_server::requests() const {

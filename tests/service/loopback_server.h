@@ -5,27 +5,17 @@
 #pragma once
 #include <json/value.h>
 
+#include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
 
 // The host name the tests use; libcurl resolves it to 127.0.0.1 through
 // the client's fixed-address entries, so the certificate and Host header
 // carry a real name.
 inline constexpr char kTestHost[] = "svc.example";
-
-// A temporary folder, removed with everything in it.
-class temp_folder {
- public:
-  temp_folder();
-  ~temp_folder();
-  temp_folder(const temp_folder&) = delete;
-  temp_folder& operator=(const temp_folder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Files of the test authority and of a server certificate it signed for
 // kTestHost. Made once per process.
@@ -46,11 +36,10 @@ struct server_reply {
 class loopback_server {
  public:
   explicit loopback_server(server_reply reply);
-  ~loopback_server();
   loopback_server(const loopback_server&) = delete;
   loopback_server& operator=(const loopback_server&) = delete;
 
-  int port() const { return port_; }
+  int port() const { return server_->port(); }
   // "svc.example:<port>", the host part of a URL to this server.
   std::string host() const;
   // The CURLOPT_RESOLVE entry that sends kTestHost on this port here.
@@ -60,10 +49,9 @@ class loopback_server {
   std::vector<Json::Value> requests() const;
 
  private:
-  temp_folder dir_;
+  test_support::temp_folder dir_{"lm_service_"};
   std::string log_file_;
-  pid_t pid_ = -1;
-  int port_ = 0;
+  std::optional<test_support::server_child> server_;
 };
 
 // A loopback port with no listener: connecting to it is refused.

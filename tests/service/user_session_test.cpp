@@ -6,6 +6,7 @@
 #include "service/cgi_api.h"
 #include "service/httpclient_curl_impl.h"
 #include "tests/service/loopback_server.h"
+#include "tests/support/stdout_capture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -90,9 +91,9 @@ TEST_F(UserSessionTest, LogoutSendsTheSignOutRequest) {
   const std::string sid = session.get_session_id();
   ASSERT_TRUE(is_token(sid)) << sid;
 
-  testing::internal::CaptureStdout();
+  test_support::capture_stdout();
   EXPECT_EQ(session.logout(false), 0);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = test_support::captured_stdout();
 
   const std::vector<Json::Value> requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -131,9 +132,9 @@ TEST_F(UserSessionTest, LogoutSendsUnlessQuittingARememberedSession) {
     session.login("pw-123456", "", m.remember);
     EXPECT_EQ(session.get_remember(), m.remember);
     drain_reports();
-    testing::internal::CaptureStdout();
+    test_support::capture_stdout();
     EXPECT_EQ(session.logout(m.quit), 0);
-    testing::internal::GetCapturedStdout();
+    test_support::captured_stdout();
     EXPECT_EQ(server.requests().size(), m.sent);
     EXPECT_EQ(drain_reports(), (std::vector<report>{kLock, progress(m.desc), kUnlock}));
   }
@@ -144,9 +145,9 @@ TEST_F(UserSessionTest, LogoutWithTheServiceUnreachableStillReturnsAndUnlocks) {
   user_session session("ann", std::string(kTestHost) + ":" + std::to_string(refused_port()));
   session.login("pw-123456", "", false);
   drain_reports();
-  testing::internal::CaptureStdout();
+  test_support::capture_stdout();
   EXPECT_EQ(session.logout(false), 0);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = test_support::captured_stdout();
   EXPECT_THAT(out, HasSubstr("HTTP Request BCST_CGI_CALL_CONNECT_FAILED:\n https://"));
   EXPECT_THAT(out, HasSubstr("membername=******&sessionid=******&version=9"));
   EXPECT_EQ(drain_reports(), (std::vector<report>{kLock, progress("User Logout"), kUnlock}));
@@ -187,7 +188,7 @@ TEST_F(UserSessionTest, RefreshThreadStopsPromptlyAndSaysSoOnce) {
   {
     user_session session("ann", "unused.example");
     session.login("123456", "", true);
-    testing::internal::CaptureStdout();
+    test_support::capture_stdout();
     EXPECT_EQ(session.start_refresh_thread(), 0);
     EXPECT_EQ(session.start_refresh_thread(), 0);  // no second thread
     session.request_refresh();                     // ends one cycle, not the thread
@@ -195,19 +196,19 @@ TEST_F(UserSessionTest, RefreshThreadStopsPromptlyAndSaysSoOnce) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(session.logout(true), 0);  // remembered and quitting: nothing sent
     const auto took = std::chrono::steady_clock::now() - start;
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = test_support::captured_stdout();
     // Well under the 3000 ms stop wait: the thread ended by itself.
     EXPECT_LT(took, std::chrono::milliseconds(2000));
     EXPECT_EQ(count_of(out, quit_line), 1u) << out;
   }
-  testing::internal::CaptureStdout();
+  test_support::capture_stdout();
   {
     user_session session("bob", "unused.example");
     session.login("123456", "", true);
     session.start_refresh_thread();
     SimpleThread::ThreadSleep(150);
   }
-  EXPECT_EQ(count_of(testing::internal::GetCapturedStdout(), quit_line), 1u);
+  EXPECT_EQ(count_of(test_support::captured_stdout(), quit_line), 1u);
   drain_reports();
 }
 

@@ -6,10 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/app_settings.h"
-#include "store_test_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ protected:
     }
     void TearDown() override { saved_.write(); }
 
-    store_test_folder folder_;
+    test_support::temp_home folder_;
     settings_state saved_;
 };
 
@@ -154,8 +155,8 @@ TEST_F(app_config_test, files_apply_or_leave_settings) {
 // created when asked for, with the file name joined by a slash.
 TEST_F(app_config_test, default_path_is_read) {
     std::string path = app_config_path();
-    EXPECT_EQ(path, folder_.path() + "/Documents/Boothcast//boothcast-basic.cfg");
-    EXPECT_TRUE(std::filesystem::is_directory(folder_.path() + "/Documents/Boothcast"));
+    EXPECT_EQ(path, folder_.path().string() + "/Documents/Boothcast//boothcast-basic.cfg");
+    EXPECT_TRUE(std::filesystem::is_directory(folder_.path().string() + "/Documents/Boothcast"));
 
     std::ofstream(path) << "[server]\napp_srv = from.documents\n";
     EXPECT_EQ(load_app_config(), 0);

@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "platform/sys/user_dirs.h"
-#include "store_test_folder.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/stdout_capture.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ using buffer = std::array<char, local_store::statement_buffer_size>;
 
 // Runs SQL through the sqlite3 tool; rows come back one a line, columns
 // separated by '|', without the final line feed.
-std::string sqlite(const store_test_folder& folder, const std::string& db, const std::string& sql) {
+std::string sqlite(const test_support::temp_home& folder, const std::string& db, const std::string& sql) {
     std::string script = folder.write("query.sql", sql);
     std::string command = "sqlite3 -batch -noheader -separator '|' '" + db + "' < '" + script + "' 2>&1";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
@@ -73,7 +74,7 @@ public:
 
     std::string query(const std::string& text) const { return sqlite(folder_, db_, text); }
 
-    store_test_folder folder_;
+    test_support::temp_home folder_;
     std::string db_ = local_store::default_path();
     buffer sql_{};
 };
@@ -254,18 +255,18 @@ TEST_F(local_store_test, failures_are_logged_and_survived) {
         std::filesystem::remove_all(db_);
         c.make_file(*this);
 
-        ::testing::internal::CaptureStdout();
+        test_support::capture_stdout();
         int opened = local_store::open_store(sql_, db_);
         if (c.fail) {
             EXPECT_EQ(opened, 0);
             c.fail(*this);
         }
-        std::string log = ::testing::internal::GetCapturedStdout();
+        std::string log = test_support::captured_stdout();
         EXPECT_EQ(log.rfind(std::string("local_store ") + c.failing_operation + " failed: ", 0), 0u) << log;
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 
         // The program goes on: a closed store is quiet, an open one still works.
-        ::testing::internal::CaptureStdout();
+        test_support::capture_stdout();
         if (!c.fail) {
             EXPECT_FALSE(local_store::is_open());
             EXPECT_EQ(local_store::get_first_run(sql_), 0);
@@ -277,7 +278,7 @@ TEST_F(local_store_test, failures_are_logged_and_survived) {
             local_store::clear_first_run(sql_);
             EXPECT_EQ(local_store::get_first_run(sql_), 0);
         }
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(test_support::captured_stdout(), "");
         local_store::close_store(sql_);
     }
 }

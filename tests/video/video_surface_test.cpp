@@ -19,7 +19,8 @@
 #include <wx/frame.h>
 
 #include "platform/wx/window_ops.h"
-#include "tests/ui/main/main_test_support.h"
+#include "tests/support/net.h"
+#include "tests/support/process.h"
 #include "tests/ui/toolkit/toolkit_test_support.h"
 #include "tests/video/rtsp_test_server.h"
 #include "ui/toolkit/db_static.h"
@@ -232,12 +233,12 @@ TEST_F(VideoSurface, ClosingWhileTheServerIsFrozenEndsEveryThreadWithinASecond) 
 // from a server that stopped answering still ends the program cleanly.
 TEST(LessonMateProgram, ShowsThePhonesStreamInTheVideoSurface) {
   REQUIRE_GUI();
-  if (main_test::run("command -v xdotool").status != 0) GTEST_SKIP() << "xdotool missing";
+  if (test_support::run("command -v xdotool").status != 0) GTEST_SKIP() << "xdotool missing";
   rtsp_test_server server;
-  const unsigned short port = main_test::free_port();
-  main_test::program app(port);
+  const unsigned short port = test_support::free_port();
+  test_support::program app(LM_PROGRAM, port);
   ASSERT_GT(app.pid(), 0);
-  main_test::phone phone(port, 30s);
+  test_support::phone phone(port, 30s);
   ASSERT_TRUE(phone.connected());
 
   // The window's client area on the screen (no window manager on the test
@@ -245,12 +246,12 @@ TEST(LessonMateProgram, ShowsThePhonesStreamInTheVideoSurface) {
   std::string window_id;
   wxp::rect window;
   const auto find_window = [&] {
-    const auto id = main_test::run("xdotool search --onlyvisible --name '^LessonMate$' 2>/dev/null | head -n1");
+    const auto id = test_support::run("xdotool search --onlyvisible --name '^LessonMate$' 2>/dev/null | head -n1");
     if (id.status != 0 || id.out.empty()) return false;
     window_id = id.out;
-    const auto shell = main_test::run("xdotool getwindowgeometry --shell " + id.out);
+    const auto shell = test_support::run("xdotool getwindowgeometry --shell " + id.out);
     int x = 0, y = 0, w = 0, h = 0;
-    for (const auto& line : main_test::lines(shell.out)) {
+    for (const auto& line : test_support::lines(shell.out)) {
       if (line.rfind("X=", 0) == 0) x = std::atoi(line.c_str() + 2);
       if (line.rfind("Y=", 0) == 0) y = std::atoi(line.c_str() + 2);
       if (line.rfind("WIDTH=", 0) == 0) w = std::atoi(line.c_str() + 6);
@@ -283,7 +284,7 @@ TEST(LessonMateProgram, ShowsThePhonesStreamInTheVideoSurface) {
   ASSERT_TRUE(phone.send_word("stopplay"));
   std::this_thread::sleep_for(300ms);
   // A larger window repaints the control.
-  main_test::run("xdotool windowsize " + window_id + " " + std::to_string(window.width() + 60) + " " +
+  test_support::run("xdotool windowsize " + window_id + " " + std::to_string(window.width() + 60) + " " +
                  std::to_string(window.height() + 40));
   EXPECT_TRUE(toolkit_test::wait_for([&] { return find_window() && at(0.5, 0.5) == kBackground && at(0.9, 0.9) == kBackground; }, 10s));
 

@@ -243,13 +243,14 @@ bool DlgBoothcast::on_init_dialog() {
   set_timer(pump_timer, pump_period_ms);
 
   // The anchors of the seven controls that follow the window's size.
-  video_surface_.set_anchor(true, true, true, true, 190, 110, 0, 140, 0, 0, 0, 0);
-  open_button_.set_anchor(false, true, true, false, 0, 60, 10, 0, 0, 0, 0, 0);
-  cued_playlist_.set_anchor(true, false, false, true, 10, 0, 0, 155, 0, 0, 0, 0);
-  cued_help_.set_anchor(true, false, false, true, 155, 0, 0, 155, 0, 0, 0, 0);
-  detail_text_.set_anchor(true, false, false, true, 10, 0, 0, 135, 0, 0, 0, 0);
-  title_text_.set_anchor(true, false, false, true, 10, 0, 0, 35, 0, 0, 0, 0);
-  info_text_.set_anchor(true, false, false, true, 10, 0, 0, 15, 0, 0, 0, 0);
+  video_surface_.set_anchor(
+      {.left = true, .top = true, .right = true, .bottom = true, .margin_left = 190, .margin_top = 110, .margin_bottom = 140});
+  open_button_.set_anchor({.top = true, .right = true, .margin_top = 60, .margin_right = 10});
+  cued_playlist_.set_anchor({.left = true, .bottom = true, .margin_left = 10, .margin_bottom = 155});
+  cued_help_.set_anchor({.left = true, .bottom = true, .margin_left = 155, .margin_bottom = 155});
+  detail_text_.set_anchor({.left = true, .bottom = true, .margin_left = 10, .margin_bottom = 135});
+  title_text_.set_anchor({.left = true, .bottom = true, .margin_left = 10, .margin_bottom = 35});
+  info_text_.set_anchor({.left = true, .bottom = true, .margin_left = 10, .margin_bottom = 15});
   Enable(true);
   apply_anchors();
   layout_ready_ = true;

@@ -13,6 +13,15 @@ struct axis_span {
   bool operator==(const axis_span&) const = default;
 };
 
+// The twelve values of one anchor as an aggregate, so that a call site names
+// each value it sets and leaves the rest zero:
+//   control.set_anchor({.left = true, .bottom = true, .margin_left = 10, .margin_bottom = 155});
+struct anchor_spec {
+  bool left = false, top = false, right = false, bottom = false;  // edges the control keeps its margin to
+  int margin_left = 0, margin_top = 0, margin_right = 0, margin_bottom = 0;
+  float ratio_left = 0, ratio_top = 0, ratio_right = 0, ratio_bottom = 0;
+};
+
 class layout_anchor {
  public:
   explicit layout_anchor(wxWindow* control = nullptr) : control(control) {}

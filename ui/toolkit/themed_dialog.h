@@ -28,6 +28,10 @@ class themed_control : public platform::wx::attachable {
     anchor_.set(left, top, right, bottom, margin_left, margin_top, margin_right, margin_bottom, ratio_left,
                 ratio_top, ratio_right, ratio_bottom);
   }
+  void set_anchor(const anchor_spec& a) {
+    set_anchor(a.left, a.top, a.right, a.bottom, a.margin_left, a.margin_top, a.margin_right, a.margin_bottom,
+               a.ratio_left, a.ratio_top, a.ratio_right, a.ratio_bottom);
+  }
   void apply_anchor() { anchor_.apply(); }
   const layout_anchor& anchor() const { return anchor_; }
 

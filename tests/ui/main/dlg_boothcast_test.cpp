@@ -26,6 +26,7 @@
 #include "ui/main/boothcast_template.h"
 #include "ui/toolkit/custom_message_box.h"
 #include "ui/toolkit/resource_table.h"
+#include "tests/support/stdout_capture.h"
 
 namespace pw = platform::wx;
 using namespace std::chrono_literals;
@@ -395,13 +396,13 @@ TEST_F(boothcast_window, closing_asks_the_running_core_to_quit_and_waits_for_it)
 
 TEST_F(boothcast_window, quit_ui_ends_the_window_and_says_so) {
   DlgBoothcast& w = open();
-  testing::internal::CaptureStdout();
+  test_support::capture_stdout();
   base_value quit;
   adapter().post_quit_ui(quit);
   base_value late;
   adapter().post_next_page(late);  // after the end: never handled
   const bool ended = toolkit_test::wait_for([&] { return !w.IsShown(); });
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = test_support::captured_stdout();
   EXPECT_TRUE(ended);
   EXPECT_EQ(w.result(), pw::id_ok);
   EXPECT_EQ(out, "app_instance quit done:quit UI done\n");

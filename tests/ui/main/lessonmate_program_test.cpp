@@ -15,7 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "remote/pairing_code.h"
-#include "tests/ui/main/main_test_support.h"
+#include "tests/support/net.h"
+#include "tests/support/process.h"
 
 using namespace std::chrono_literals;
 
@@ -23,7 +24,7 @@ namespace {
 
 bool have_display() { return std::getenv("DISPLAY") != nullptr; }
 
-bool have_tool(const char* name) { return main_test::run(std::string("command -v ") + name).status == 0; }
+bool have_tool(const char* name) { return test_support::run(std::string("command -v ") + name).status == 0; }
 
 // The lines of `text` in which every line of `wanted` appears, in that
 // order (other lines may come between).
@@ -43,11 +44,11 @@ struct geometry {
 };
 
 std::optional<geometry> find_window() {
-  const auto id = main_test::run("xdotool search --onlyvisible --name '^LessonMate$' 2>/dev/null | head -n1");
+  const auto id = test_support::run("xdotool search --onlyvisible --name '^LessonMate$' 2>/dev/null | head -n1");
   if (id.status != 0 || id.out.empty()) return std::nullopt;
-  const auto shell = main_test::run("xdotool getwindowgeometry --shell " + id.out);
+  const auto shell = test_support::run("xdotool getwindowgeometry --shell " + id.out);
   geometry g;
-  for (const auto& line : main_test::lines(shell.out)) {
+  for (const auto& line : test_support::lines(shell.out)) {
     const auto eq = line.find('=');
     if (eq == std::string::npos) continue;
     const std::string key = line.substr(0, eq);
@@ -73,11 +74,11 @@ class lessonmate_program : public ::testing::Test {
 };
 
 TEST_F(lessonmate_program, phone_words_then_a_close_run_the_quit_sequence_and_end_cleanly) {
-  const unsigned short port = main_test::free_port();
-  main_test::program app(port);
+  const unsigned short port = test_support::free_port();
+  test_support::program app(LM_PROGRAM, port);
   ASSERT_GT(app.pid(), 0);
 
-  main_test::phone phone(port, 30s);
+  test_support::phone phone(port, 30s);
   ASSERT_TRUE(phone.connected()) << app.err();
   for (const char* word : {"escfullscreen", "nextpage", "good morning"}) {
     SCOPED_TRACE(word);
@@ -92,7 +93,7 @@ TEST_F(lessonmate_program, phone_words_then_a_close_run_the_quit_sequence_and_en
   EXPECT_TRUE(WIFEXITED(*status)) << app.err();
   EXPECT_EQ(WEXITSTATUS(*status), 0) << app.err();
 
-  const auto out = main_test::lines(app.out());
+  const auto out = test_support::lines(app.out());
   EXPECT_TRUE(in_order(out, {
                                 "app_instance quit start",
                                 "app_instance quit step 1:close user session",
@@ -124,7 +125,7 @@ TEST_F(lessonmate_program, the_window_shows_the_address_as_heading_and_as_pairin
   const std::string address = pairing_code::find_local_address();
   if (address.empty()) GTEST_SKIP() << "this computer has no IPv4 address";
 
-  main_test::program app(main_test::free_port());
+  test_support::program app(LM_PROGRAM, test_support::free_port());
   ASSERT_GT(app.pid(), 0);
   const auto shot = app.home() / "screen.png";
   const auto code = app.home() / "code.png";
@@ -138,11 +139,11 @@ TEST_F(lessonmate_program, the_window_shows_the_address_as_heading_and_as_pairin
   while (std::chrono::steady_clock::now() < until && app.running()) {
     std::this_thread::sleep_for(300ms);
     if (!(g = find_window())) continue;
-    if (main_test::run("import -window root " + shot.string()).status != 0) continue;
+    if (test_support::run("import -window root " + shot.string()).status != 0) continue;
     // The code square: 180 x 180 pixels at the client area's bottom left.
-    main_test::run("convert " + shot.string() + " -crop 180x180+" + std::to_string(g->x) + "+" +
+    test_support::run("convert " + shot.string() + " -crop 180x180+" + std::to_string(g->x) + "+" +
                    std::to_string(g->y + g->height - 180) + " +repage " + code.string());
-    const auto r = main_test::run("zbarimg -q --raw " + code.string() + " 2>/dev/null");
+    const auto r = test_support::run("zbarimg -q --raw " + code.string() + " 2>/dev/null");
     if (r.status == 0 && !r.out.empty()) {
       decoded = r.out;
       break;
@@ -152,9 +153,9 @@ TEST_F(lessonmate_program, the_window_shows_the_address_as_heading_and_as_pairin
   EXPECT_EQ(decoded, address);
 
   // The heading, at (20, 10)-(260, 40) of the client area, read back.
-  main_test::run("convert " + shot.string() + " -crop 240x30+" + std::to_string(g->x + 20) + "+" +
+  test_support::run("convert " + shot.string() + " -crop 240x30+" + std::to_string(g->x + 20) + "+" +
                  std::to_string(g->y + 10) + " +repage -resize 400% -colorspace Gray " + heading.string());
-  const auto read = main_test::run("tesseract " + heading.string() +
+  const auto read = test_support::run("tesseract " + heading.string() +
                                    " - --psm 7 -c tessedit_char_whitelist=0123456789. 2>/dev/null");
   EXPECT_EQ(read.out, address);
 

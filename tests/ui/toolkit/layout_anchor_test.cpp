@@ -2,6 +2,8 @@
 // inside a resized dialog.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/wx/dialog_window.h"
 #include "platform/wx/window_ops.h"
 #include "tests/ui/toolkit/toolkit_test_support.h"
@@ -68,6 +70,15 @@ TEST(layout_anchor, moves_a_real_control_with_its_parent) {
   toolkit_test::wait_for([&] { return dlg.GetClientSize() == wxSize(800, 600); });
   dlg.surface.apply_anchor();
   EXPECT_EQ(platform::wx::window_rect(&dlg.surface), (platform::wx::rect{190, 110, 800, 460}));
+
+  // The named form sets the same values and leaves the unnamed ones zero.
+  dlg.surface.set_anchor({.left = true, .bottom = true, .margin_left = 10, .margin_bottom = 35, .ratio_top = 0.5f});
+  const layout_anchor& a = dlg.surface.anchor();
+  EXPECT_TRUE(a.anchor_left && a.anchor_bottom && !a.anchor_top && !a.anchor_right);
+  EXPECT_EQ(std::vector<int>({a.margin_left, a.margin_top, a.margin_right, a.margin_bottom}),
+            std::vector<int>({10, 0, 0, 35}));
+  EXPECT_EQ(std::vector<float>({a.ratio_left, a.ratio_top, a.ratio_right, a.ratio_bottom}),
+            std::vector<float>({0, 0.5f, 0, 0}));
 }
 
 }  // namespace

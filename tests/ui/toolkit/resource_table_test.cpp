@@ -9,6 +9,7 @@
 #include "tests/ui/toolkit/toolkit_test_support.h"
 #include "ui/toolkit/image_cache.h"
 #include "ui/toolkit/resource_table.h"
+#include "tests/support/stdout_capture.h"
 
 using platform::wx::rgb;
 using toolkit_test::temp_folder;
@@ -84,9 +85,9 @@ TEST(resource_table, a_file_without_its_section_leaves_the_table_as_it_was_and_s
   EXPECT_EQ(table.get_color("c"), 0u);
 
   table.init(good.folder());
-  testing::internal::CaptureStderr();
+  test_support::capture_stderr();
   table.init(sectionless.folder());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(test_support::captured_stderr(), "");
   EXPECT_EQ(table.get_color("c"), 7u);
 }
 
@@ -110,9 +111,9 @@ TEST(resource_table, unreadable_files_are_reported_and_leave_the_table_as_it_was
     if (c.content) dir.write(resource_table::color_file, c.content);
 
     Json::Value value;
-    testing::internal::CaptureStderr();
+    test_support::capture_stderr();
     const bool ok = resource_table::read_json_file(dir.folder() + resource_table::color_file, value);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = test_support::captured_stderr();
     EXPECT_EQ(ok, c.parses);
     if (!c.parses) {
       EXPECT_TRUE(value.isNull());  // a half-read document is not used

@@ -60,22 +60,6 @@ gui_environment* environment = static_cast<gui_environment*>(
 
 bool gui_available() { return environment->ok(); }
 
-temp_folder::temp_folder() {
-  std::random_device rd;
-  path_ = std::filesystem::temp_directory_path() / ("lm_toolkit_" + std::to_string(rd()) + std::to_string(rd()));
-  std::filesystem::create_directories(path_);
-}
-
-temp_folder::~temp_folder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-void temp_folder::write(const std::string& name, const std::string& text) const {
-  std::ofstream out(path_ / name, std::ios::binary);
-  out << text;
-}
-
 void write_png(const std::filesystem::path& file, int width, int height, platform::wx::colorref colour) {
   platform::wx::image::register_decoders();
   wxImage img(width, height);

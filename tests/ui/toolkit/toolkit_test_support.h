@@ -2,6 +2,7 @@
 // the GUI session of the test process (window tests skip without a display),
 // waiting on the event loop, and driving a modal dialog from inside its loop.
 #pragma once
+#include "tests/support/temp_folder.h"
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -21,21 +22,8 @@ bool gui_available();
 #define REQUIRE_GUI() \
   if (!::toolkit_test::gui_available()) GTEST_SKIP() << "no display (DISPLAY unset)"
 
-// A fresh folder under the system's temporary folder, removed at the end.
-class temp_folder {
- public:
-  temp_folder();
-  ~temp_folder();
-  temp_folder(const temp_folder&) = delete;
-  temp_folder& operator=(const temp_folder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  // The folder as resource_table::init wants it: ending in '/'.
-  std::string folder() const { return path_.string() + "/"; }
-  void write(const std::string& name, const std::string& text) const;
-
- private:
-  std::filesystem::path path_;
-};
+// A temporary folder, removed with everything in it.
+using test_support::temp_folder;
 
 // A solid-colour PNG of the given size.
 void write_png(const std::filesystem::path& file, int width, int height, platform::wx::colorref colour);
