@@ -20,6 +20,7 @@ test_pkgs=(
   python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   clang libclang-rt-14-dev
+  lintian appstream desktop-file-utils man-db
 )
 
 want=("${build_pkgs[@]}" "${run_pkgs[@]}")

@@ -3,7 +3,7 @@
 # a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build;
 # then the engine alone without the window toolkit (-DLM_BUILD_GUI=OFF), the
 # fuzz targets (scripts/fuzz.sh) and a ThreadSanitizer run of the threaded
-# suites (scripts/tsan.sh).
+# suites (scripts/tsan.sh), and the Debian package (scripts/package_test.sh).
 # Tests that need a display get a private Xvfb started here.
 #
 # scripts/test.sh --quick: the inner loop. No package step, one normal build
@@ -70,11 +70,15 @@ fi
 
 # Robustness runs, each bounded (a few minutes on two cores): the libFuzzer
 # targets for a fixed time each, then the threaded suites under
-# ThreadSanitizer. Both run even when the first fails; either failing fails
-# the whole run.
+# ThreadSanitizer, then the Debian package (built, checked with lintian,
+# installed with apt, started from /usr/bin under its own Xvfb and removed;
+# it skips with a line saying so when not run as root). Each runs even when
+# an earlier one fails; any failing fails the whole run.
 robust_status=0
 echo "=== libFuzzer targets (clang, bounded time) ==="
 bash scripts/fuzz.sh build/fuzz || robust_status=1
 echo "=== ThreadSanitizer build (core, adapter, command server, session) ==="
 bash scripts/tsan.sh build/tsan || robust_status=1
+echo "=== Debian package: build, lintian, install, start, remove ==="
+bash scripts/package_test.sh || robust_status=1
 exit "$robust_status"

@@ -13,6 +13,7 @@
 #include "core/app_instance.h"
 #include "core/app_settings.h"
 #include "tools/string_tool.h"
+#include "ui/dialogs/build_info.h"
 #include "ui/main/close_signal.h"
 #include "ui/main/deskhost.h"
 #include "ui/main/program_options.h"
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.show_version) {
-    std::printf("LessonMate %s\n", LM_VERSION);
+    // The same version as the About box's, from the project's one version.
+    std::printf("LessonMate %s\n", product_version().c_str());
     return 0;
   }
 
