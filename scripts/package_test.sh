@@ -61,8 +61,10 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/package/CMakeCache.
 echo "$deb"
 
 step "lintian"
+# (--show-overrides is left out: with it this lintian counts an overridden
+# error as one that fails the run.)
 lintian_status=0
-lintian --fail-on error,warning --display-info --show-overrides "$deb" >"$work/lintian.txt" 2>&1 || lintian_status=$?
+lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.txt" 2>&1 || lintian_status=$?
 grep -v 'running with root privileges' "$work/lintian.txt" || true
 [[ $lintian_status -eq 0 ]] || fail "lintian reports errors or warnings"
 
@@ -160,12 +162,14 @@ while read -r f; do
   [[ -e "$f" || -L "$f" ]] && fail "$f is left after removal"
 done <"$work/files"
 # Anything else new under /usr must belong to a package apt pulled in, or be
-# a cache that the desktop's triggers rebuild for every package.
+# a cache that the desktop's triggers rebuild for every package, or Python's
+# byte code that any Python program run as root meanwhile may have written.
 find /usr -xdev | sort >"$work/usr-after"
 comm -13 "$work/usr-before" "$work/usr-after" >"$work/usr-new"
 while read -r f; do
   case "$f" in
     /usr/share/applications/mimeinfo.cache | /usr/share/icons/hicolor/icon-theme.cache) continue ;;
+    */__pycache__ | */__pycache__/*) continue ;;
   esac
   dpkg -S "$f" >/dev/null 2>&1 || fail "$f appeared under /usr and belongs to no package"
 done <"$work/usr-new"
