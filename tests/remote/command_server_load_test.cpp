@@ -142,10 +142,13 @@ TEST_F(command_server_load_test, a_flood_of_idle_connections_never_keeps_a_new_p
     // The test holds the client ends itself, so it needs the raised limit too.
     ASSERT_GE(raise_descriptor_limit(), static_cast<std::uint64_t>(flood_size + command_server::max_connections + 128))
         << "the hard limit of open descriptors is too low for this test";
-    const int fds_before = open_fd_count();
-
+    // An early phone's word, read: the listener is up with all its own
+    // descriptors before the baseline is taken.
     phone early(port_);
     ASSERT_TRUE(early.send_all("stopplay"));
+    ASSERT_TRUE(wait_read_by_server(early));
+    const int fds_before = open_fd_count();
+
     std::vector<std::unique_ptr<phone>> flood;
     for (int i = 0; i < flood_size; ++i) {
         flood.push_back(std::make_unique<phone>(port_));
@@ -171,7 +174,8 @@ TEST_F(command_server_load_test, a_flood_of_idle_connections_never_keeps_a_new_p
     ASSERT_TRUE(teacher.send_all("lastpage"));
     EXPECT_EQ(teacher.finish(), 0);
     EXPECT_EQ(drain_adapter(), std::vector<report>{plain(adapter_msg::last_page)});
-    // Ours: the flood's and the two phones' client ends; the listener's:
-    // at most its cap of server ends.
-    EXPECT_LE(open_fd_count() - fds_before, flood_size + 2 + static_cast<int>(command_server::max_connections));
+    // Ours: the flood's and the teacher's client ends; the listener's: at
+    // most its cap of server ends (the early phone's, in the baseline, is
+    // closed).
+    EXPECT_LE(open_fd_count() - fds_before, flood_size + 1 + static_cast<int>(command_server::max_connections));
 }
