@@ -8,11 +8,16 @@
 
 #include <asio.hpp>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <list>
 
 namespace {
 
@@ -56,18 +61,43 @@ bool parse_port(const std::string& text, unsigned short& port) {
     return true;
 }
 
+class command_connection;
+// The open connections, the one idle the longest first.
+using connection_list = std::list<std::shared_ptr<command_connection>>;
+
 // One phone's connection: owns its socket and receive buffer and keeps
 // itself alive through the handler of its pending read. It ends when the
-// peer closes or the connection fails, or when the server's io_context is
-// destroyed with the read still pending.
+// peer closes or the connection fails, when the server makes room for a new
+// one, or when the server's io_context is destroyed with the read still
+// pending. Its place in the server's list moves to the back on every batch.
 class command_connection : public std::enable_shared_from_this<command_connection> {
 public:
-    command_connection(tcp::socket socket, message_adapter& adapter)
-        : socket_(std::move(socket)), adapter_(adapter) {}
+    command_connection(tcp::socket socket, message_adapter& adapter, connection_list& open)
+        : socket_(std::move(socket)), adapter_(adapter), open_(open) {}
     command_connection(const command_connection&) = delete;
     command_connection& operator=(const command_connection&) = delete;
 
-    void start() { read_next(); }
+    // `place` is this connection's entry in the server's list.
+    void start(connection_list::iterator place) {
+        place_ = place;
+        read_next();
+    }
+
+    // Closes the connection to make room for a new one, after handling every
+    // byte the peer has already sent: a word that reached us is never lost.
+    void evict() {
+        char bytes[receive_buffer_size];
+        for (;;) {
+            const ssize_t n = ::recv(socket_.native_handle(), bytes, sizeof bytes, MSG_DONTWAIT);
+            if (n > 0) {
+                handle_command_batch(bytes, static_cast<std::size_t>(n), adapter_);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            break;
+        }
+        close();
+    }
 
 private:
     void read_next() {
@@ -78,19 +108,31 @@ private:
     }
 
     // Each completed read is one batch, consumed whole; the connection stays
-    // open for the next one.
+    // open for the next one. A read that completed just before an eviction
+    // closed the socket is still handled.
     void on_read(std::error_code ec, std::size_t n) {
-        if (ec) {
-            std::error_code ignored;
-            socket_.close(ignored);
+        if (!ec) handle_command_batch(buffer_.data(), n, adapter_);
+        if (ec || !is_open_) {
+            close();
             return;  // no read pending: the last owner lets go of this object
         }
-        handle_command_batch(buffer_.data(), n, adapter_);
+        open_.splice(open_.end(), open_, place_);
         read_next();
+    }
+
+    void close() {
+        if (!is_open_) return;
+        is_open_ = false;
+        std::error_code ignored;
+        socket_.close(ignored);
+        open_.erase(place_);
     }
 
     tcp::socket socket_;
     message_adapter& adapter_;
+    connection_list& open_;
+    connection_list::iterator place_;
+    bool is_open_ = true;
     std::array<char, receive_buffer_size> buffer_{};
 };
 
@@ -118,6 +160,13 @@ struct command_server::impl {
 
     void on_accept(std::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted) return;
+        if ((ec == asio::error::no_descriptors || ec == std::errc::too_many_files_open_in_system) && !open.empty()) {
+            // Out of descriptors: the connection idle the longest makes
+            // room, so a new phone still gets in.
+            evict_longest_idle();
+            accept_next();
+            return;
+        }
         if (ec) {
             retry.expires_after(accept_retry_delay);
             retry.async_wait([this](std::error_code wait_ec) {
@@ -125,8 +174,15 @@ struct command_server::impl {
             });
             return;
         }
-        std::make_shared<command_connection>(std::move(socket), adapter)->start();
+        if (open.size() >= command_server::max_connections) evict_longest_idle();
+        auto connection = std::make_shared<command_connection>(std::move(socket), adapter, open);
+        connection->start(open.insert(open.end(), connection));
         accept_next();
+    }
+
+    void evict_longest_idle() {
+        const std::shared_ptr<command_connection> victim = open.front();
+        victim->evict();
     }
 
     message_adapter& adapter;
@@ -137,6 +193,9 @@ struct command_server::impl {
     asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
     tcp::acceptor acceptor{io};
     asio::steady_timer retry{io};
+    // Destroyed first; the pending reads' handlers keep their connections
+    // until the io_context goes.
+    connection_list open;
 };
 
 command_server::command_server(const std::string& port_text, message_adapter& adapter)
@@ -166,6 +225,17 @@ unsigned short command_server::port() const {
     std::error_code ec;
     const tcp::endpoint local = impl_->acceptor.local_endpoint(ec);
     return ec ? 0 : local.port();
+}
+
+std::uint64_t raise_descriptor_limit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    return limit.rlim_cur;
 }
 
 unsigned command_server_proc(void* simple_thread) {

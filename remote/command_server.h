@@ -6,6 +6,7 @@
 #pragma once
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,8 +26,20 @@ unsigned command_server_proc(void* simple_thread);
 // whole text). Returns the posted window id, 0 when no word was found.
 int handle_command_batch(const char* bytes, std::size_t size, message_adapter& adapter);
 
+// Raises this process's soft limit of open descriptors to its hard limit, so
+// that a flood of connections from the network does not leave the rest of
+// the program without descriptors. Call once at start, before threads run.
+// Returns the soft limit now in force (0 when it cannot be read).
+std::uint64_t raise_descriptor_limit();
+
 class command_server {
 public:
+    // Connections held open at once. A classroom has a few dozen phones; a
+    // new connection beyond this closes the one idle the longest (after
+    // handling whatever it had sent), so a flood of idle connections can
+    // neither use up the process's descriptors nor keep a real phone out.
+    static constexpr std::size_t max_connections = 256;
+
     // Binds a listener to port_text (decimal, "0" picks a free port) on
     // 0.0.0.0. A port that cannot be bound leaves the server without a
     // listener, polling idle; nothing is reported.

@@ -4,12 +4,14 @@
 #include "platform/sys/user_dirs.h"
 
 #include <qrencode.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <system_error>
 
@@ -19,6 +21,8 @@ namespace {
 constexpr const char* log_encoder_error = "error\n";
 constexpr const char* log_finalize_error = "finalize error\n";
 constexpr const char* log_render_error = "error %s";
+// The code is still shown (from memory); only the file is missing.
+constexpr const char* log_write_error = "pairing_code: %s could not be written: %s\n";
 
 struct qrinput_deleter {
     void operator()(QRinput* p) const { QRinput_free(p); }
@@ -98,11 +102,11 @@ std::vector<std::uint8_t> pairing_code::render_bitmap(const unsigned char* modul
     return out;
 }
 
-int pairing_code::make_bitmap(const std::string& text, const std::string& path) {
+std::vector<std::uint8_t> pairing_code::make_bitmap_bytes(const std::string& text) {
     std::unique_ptr<QRinput, qrinput_deleter> input(QRinput_new2(symbol_version, QR_ECLEVEL_Q));
     if (!input) {
         std::printf("%s", log_encoder_error);
-        return -1;
+        return {};
     }
     // An empty text is refused here (EINVAL); the symbol is then made without
     // data, which still tells the user that no address was found.
@@ -115,23 +119,53 @@ int pairing_code::make_bitmap(const std::string& text, const std::string& path) 
     // counts as a failed finalisation.
     if (!code || code->version != symbol_version) {
         std::printf("%s", log_finalize_error);
-        return -1;
+        return {};
     }
 
     std::vector<std::uint8_t> bitmap = render_bitmap(code->data, code->width, magnification, quiet_zone);
-    if (bitmap.empty()) {
-        std::printf(log_render_error, std::strerror(EINVAL));
-        return -1;
-    }
+    if (bitmap.empty()) std::printf(log_render_error, std::strerror(EINVAL));
+    return bitmap;
+}
 
+int pairing_code::write_bitmap(const std::vector<std::uint8_t>& bitmap, const std::string& path) {
     // The data folder may not exist yet on a first start; without it the
-    // file could not be written and the window would show no code.
+    // file could not be written.
     std::error_code ec;
     const std::filesystem::path file(path);
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
 
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bitmap.data()), static_cast<std::streamsize>(bitmap.size()));
-    out.close();
-    return out ? 0 : -1;
+    // Written beside the file and renamed over it only when complete, so a
+    // full disk or a refused write never leaves an empty or cut bitmap.
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        std::printf(log_write_error, path.c_str(), std::strerror(errno));
+        return -1;
+    }
+    ::fchmod(fd, 0644);
+    std::size_t written = 0;
+    int error = 0;
+    while (written < bitmap.size()) {
+        const ssize_t n = ::write(fd, bitmap.data() + written, bitmap.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        std::printf(log_write_error, path.c_str(), std::strerror(error));
+        return -1;
+    }
+    return 0;
+}
+
+int pairing_code::make_bitmap(const std::string& text, const std::string& path) {
+    const std::vector<std::uint8_t> bitmap = make_bitmap_bytes(text);
+    if (bitmap.empty()) return -1;
+    return write_bitmap(bitmap, path);
 }

@@ -35,11 +35,21 @@ public:
     static std::string bitmap_path();
 
     // Encodes text as a version-10, level-Q, 8-bit-mode QR Code symbol with
-    // automatic mask and writes it as a bitmap file to path, creating the
-    // file's folder when it does not exist yet. An empty text gives a valid
-    // symbol without data. Returns 0 when the file was written, -1 when the
-    // symbol could not be made (the reason goes to standard output) or the
-    // file could not be written (the window then has nothing to load).
+    // automatic mask and returns the bitmap file's bytes (see render_bitmap).
+    // An empty text gives a valid symbol without data. Empty when the symbol
+    // could not be made (the reason goes to standard output).
+    static std::vector<std::uint8_t> make_bitmap_bytes(const std::string& text);
+
+    // Writes a bitmap file to path, creating the file's folder when it does
+    // not exist yet. The file appears complete or not at all: it is written
+    // beside and renamed over, so a full disk or a read-only folder leaves
+    // no empty bitmap behind. Returns 0, or -1 when it could not be written
+    // (one line on standard output names the file and the reason).
+    static int write_bitmap(const std::vector<std::uint8_t>& bitmap, const std::string& path);
+
+    // make_bitmap_bytes, then write_bitmap. Returns 0 when the file was
+    // written, -1 when the symbol could not be made or the file could not be
+    // written (the window then shows the code from memory).
     static int make_bitmap(const std::string& text, const std::string& path);
 
     // The bitmap file for a square symbol of width x width modules, one byte

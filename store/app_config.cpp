@@ -28,6 +28,38 @@ struct app_config_record {
     std::optional<std::string> account_pwd;
 };
 
+// The file read chunk by chunk as the parser asks, counting the file's own
+// lines (the parser counts its chunks, and a chunk ends at 199 bytes).
+struct counting_reader {
+    std::FILE* file = nullptr;
+    int line = 0;               // the line the chunk read last belongs to
+    bool at_line_start = true;  // the next chunk starts a line
+};
+
+char* read_chunk(char* buffer, int size, void* stream) {
+    auto& r = *static_cast<counting_reader*>(stream);
+    char* got = std::fgets(buffer, size, r.file);
+    if (!got) return nullptr;
+    if (r.at_line_start) ++r.line;
+    const std::size_t length = std::strlen(got);
+    r.at_line_start = length > 0 && got[length - 1] == '\n';
+    return got;
+}
+
+// What the parser was handed, and the first pair this program does not know.
+struct parse_state {
+    app_config_record record;
+    const counting_reader* reader = nullptr;
+    std::optional<std::string> unknown_section;
+    std::string unknown_key;
+    int unknown_line = 0;
+};
+
+// Says which key made the loader ignore the file, and where. The value is
+// never printed: the file may hold a password.
+constexpr const char* log_unknown_key =
+    "app_config: unknown key \"%s\" in section [%s] on line %d of %s; the file is ignored\n";
+
 // Decimal value the way atoi reads it (leading blanks, optional sign, digits,
 // 0 when there are none), but saturated instead of undefined on overflow.
 int decimal_value(const char* text) {
@@ -45,7 +77,8 @@ bool is(const char* section, const char* name, const char* want_section, const c
 // pair); a later value of a field replaces the earlier one. Returning 0 makes
 // the parser report the line, which rejects the whole file.
 int on_pair(void* user, const char* section, const char* name, const char* value) {
-    auto& r = *static_cast<app_config_record*>(user);
+    auto& state = *static_cast<parse_state*>(user);
+    auto& r = state.record;
     if (is(section, name, "server", "app_srv")) r.app_server = value;
     else if (is(section, name, "server", "ec_srv")) r.second_server = value;
     else if (is(section, name, "app", "log_level")) r.log_level = decimal_value(value);
@@ -55,7 +88,14 @@ int on_pair(void* user, const char* section, const char* name, const char* value
     else if (is(section, name, "dmca", "max_track_length")) r.max_track_length = decimal_value(value);
     else if (is(section, name, "account", "user")) r.account_user = value;
     else if (is(section, name, "account", "pwd")) r.account_pwd = value;
-    else return 0;
+    else {
+        if (!state.unknown_section) {
+            state.unknown_section = section;
+            state.unknown_key = name;
+            state.unknown_line = state.reader->line;
+        }
+        return 0;
+    }
     return 1;
 }
 
@@ -96,10 +136,18 @@ int load_app_config() {
 int load_app_config(const std::string& path) {
     std::unique_ptr<std::FILE, file_closer> file(std::fopen(path.c_str(), "r"));
     if (!file) return -1;
-    app_config_record record;
-    int bad_line = ini_parse_file(file.get(), on_pair, &record);
+    counting_reader reader{file.get()};
+    parse_state state;
+    state.reader = &reader;
+    int bad_line = ini_parse_stream(read_chunk, &reader, on_pair, &state);
     file.reset();
-    if (bad_line != 0) return bad_line;
-    apply(record);
+    if (bad_line != 0) {
+        if (state.unknown_section) {
+            std::printf(log_unknown_key, state.unknown_key.c_str(), state.unknown_section->c_str(),
+                        state.unknown_line, path.c_str());
+        }
+        return bad_line;
+    }
+    apply(state.record);
     return 0;
 }

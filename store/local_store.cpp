@@ -48,6 +48,10 @@ constexpr const char* sql_forget_passwords = "update account_info set user_pwd='
 
 // One line on stdout per failure: the operation and SQLite's message.
 constexpr const char* log_store_failed = "local_store %s failed: %s\n";
+// A file of a newer program is neither migrated nor used.
+constexpr const char* log_store_newer =
+    "local_store open_store: %s has schema %lld, newer than this program's %d; left untouched, running without "
+    "the store\n";
 
 std::unique_ptr<SQLite::Database> g_db;
 
@@ -65,11 +69,16 @@ bool table_exists(SQLite::Database& db, statement_buffer sql, const char* table)
     return q.executeStep() && q.getColumn(0).getInt64() == 1;
 }
 
-bool has_current_version(SQLite::Database& db, statement_buffer sql) {
-    if (!table_exists(db, sql, "app_local_data_ver")) return false;
+// The schema version the file names; 0 when it names none (an empty version
+// table is as unknown as a missing one).
+long long stored_version(SQLite::Database& db, statement_buffer sql) {
+    if (!table_exists(db, sql, "app_local_data_ver")) return 0;
     SQLite::Statement q = prepare(db, sql, sql_read_version);
-    // An empty version table is as unknown as a missing one.
-    return q.executeStep() && q.getColumn(0).getInt() == schema_version;
+    return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+}
+
+bool has_current_version(SQLite::Database& db, statement_buffer sql) {
+    return stored_version(db, sql) == schema_version;
 }
 
 void migrate(SQLite::Database& db, statement_buffer sql) {
@@ -135,6 +144,14 @@ int open_store(statement_buffer sql, const std::string& db_path) {
         // The pragma answers with a row, so it goes through exec, not a statement.
         std::snprintf(sql.data(), sql.size(), "%s", sql_secure_delete);
         db->exec(sql.data());
+        // A newer program's file would lose its rows to the migration below
+        // (an unknown schema is dropped): it is only read, and closed again.
+        const long long version = stored_version(*db, sql);
+        if (version > schema_version) {
+            std::printf(log_store_newer, db_path.c_str(), version, schema_version);
+            std::fflush(stdout);
+            return -1;
+        }
         SQLite::Transaction schema_change(*db);
         migrate(*db, sql);
         schema_change.commit();

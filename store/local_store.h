@@ -30,8 +30,10 @@ std::string default_path();
 
 // Opens (creating when missing) the database at db_path, closing an open one
 // first, and brings it to schema version 11; an older or unknown schema is
-// dropped and recreated empty. Returns 0, or -1 when the store could not be
-// opened (logged; the store then stays closed).
+// dropped and recreated empty. A file whose schema is newer than 11 (written
+// by a later version of the program) is left exactly as it is: one line says
+// so and the store stays closed. Returns 0, or -1 when the store could not be
+// opened or is newer (logged; the store then stays closed).
 int open_store(statement_buffer sql, const std::string& db_path);
 
 // Closes the connection, if open.

@@ -2,6 +2,7 @@
 // to an office process of our own.
 #include "platform/uno/impress_program.h"
 
+#include "platform/sys/process_priority.h"
 #include "platform/sys/user_dirs.h"
 #include "platform/uno/office_process.h"
 
@@ -43,10 +44,14 @@
 #include <rtl/ref.hxx>
 #include <rtl/ustring.hxx>
 
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <mutex>
@@ -104,6 +109,8 @@ constexpr auto leftover_grace = std::chrono::seconds(3);
 // user profile).
 constexpr int office_restart_status = 81;
 constexpr int max_restarts = 2;
+// Present on every system of this glibc, whatever locales are installed.
+constexpr const char* utf8_character_type = "C.UTF-8";
 
 std::string narrow(const OUString& s) {
     const OString utf8 = OUStringToOString(s, RTL_TEXTENCODING_UTF8);
@@ -173,6 +180,53 @@ Reference<css::uno::XComponentContext> local_context() {
     }
     return context;
 }
+
+// The locale name that decides the character type: LC_ALL, else LC_CTYPE,
+// else LANG (empty values do not count), else "C".
+std::string character_type_locale() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return value;
+    }
+    return "C";
+}
+
+bool is_utf8_locale(const std::string& name) {
+    locale_t locale = ::newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+    if (!locale) return false;
+    const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
+    ::freelocale(locale);
+    return utf8;
+}
+
+}  // namespace
+
+std::vector<std::string> office_environment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    // The office turns a document's URL into a file name in its locale's
+    // character encoding: under "C" (ASCII) a name with any other letter
+    // cannot be named at all and the load fails ("type detection failed").
+    // File names here are UTF-8, so the office's character type is UTF-8
+    // whatever the locale; its language and formats stay the user's.
+    const std::string ctype = character_type_locale();
+    if (is_utf8_locale(ctype)) return env;
+    const char* all = std::getenv("LC_ALL");
+    const bool all_set = all && *all;
+    std::vector<std::string> kept;
+    for (auto& v : env) {
+        const std::string name = v.substr(0, v.find('='));
+        // LC_ALL would override LC_CTYPE: its value becomes the base (LANG)
+        // of every category instead, as it was.
+        if (name == "LC_CTYPE" || (all_set && (name == "LANG" || name.rfind("LC_", 0) == 0))) continue;
+        kept.push_back(std::move(v));
+    }
+    if (all_set) kept.push_back(std::string("LANG=") + all);
+    kept.push_back(std::string("LC_CTYPE=") + utf8_character_type);
+    return kept;
+}
+
+namespace {
 
 // A pipe name nobody else uses: two LessonMates, or tests in parallel, each
 // reach their own office.
@@ -535,7 +589,10 @@ private:
     void start_office() {
         std::lock_guard lock(abort_mutex_);
         if (aborted_) throw present::automation_error(text_aborted, "");
-        const std::string failure = process_.start(options_.office_program, office_args_);
+        // The program raised its own priority for the window and the video;
+        // the office runs at the one the program was started with.
+        const child_setup setup{office_environment(), normal_priority()};
+        const std::string failure = process_.start(options_.office_program, office_args_, setup);
         if (!failure.empty()) throw present::automation_error(text_not_started, failure);
     }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -27,6 +28,11 @@ std::unique_ptr<present::presentation_program> make_impress_program(impress_opti
 
 // False when this build has no UNO support (the SDK was not found).
 bool impress_supported();
+
+// The environment the office is started with: this process's, with a UTF-8
+// character type when the locale's is not (file names are UTF-8 whatever
+// the locale). "NAME=value" each.
+std::vector<std::string> office_environment();
 
 // The start program used when impress_options::office_program is empty;
 // "" without UNO support.

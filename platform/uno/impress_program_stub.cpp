@@ -2,6 +2,8 @@
 // never starts, so the slide-show control reports itself unavailable.
 #include "platform/uno/impress_program.h"
 
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
@@ -35,6 +37,12 @@ std::unique_ptr<present::presentation_program> make_impress_program(impress_opti
 
 bool impress_supported() {
     return false;
+}
+
+std::vector<std::string> office_environment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    return env;
 }
 
 std::string default_office_program() {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,8 +38,10 @@ struct fd_pair {
 
 // The child's side of start(), between fork and exec: async-signal-safe
 // calls only. Reports a failed exec through `report` (an errno value).
-[[noreturn]] void become(const char* program, char* const* argv, pid_t parent, int report) {
+[[noreturn]] void become(const char* program, char* const* argv, char* const* envp, const std::optional<int>& nice,
+                         pid_t parent, int report) {
     ::setpgid(0, 0);
+    if (nice) ::setpriority(PRIO_PROCESS, 0, *nice);
     // Our death, or the starting thread's end, ends the office too.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) ::_exit(127);
@@ -57,7 +60,7 @@ struct fd_pair {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execve(program, argv, environ);
+    ::execve(program, argv, envp);
     const int error = errno;
     [[maybe_unused]] const auto written = ::write(3, &error, sizeof error);
     ::_exit(127);
@@ -69,7 +72,8 @@ office_process::~office_process() {
     stop(std::chrono::milliseconds(0));
 }
 
-std::string office_process::start(const std::string& program, const std::vector<std::string>& args) {
+std::string office_process::start(const std::string& program, const std::vector<std::string>& args,
+                                  const child_setup& setup) {
     std::lock_guard lock(mutex_);
     if (!group_gone_locked()) return "a program is running already";
 
@@ -77,13 +81,19 @@ std::string office_process::start(const std::string& program, const std::vector<
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& v : setup.environment) envp.push_back(const_cast<char*>(v.c_str()));
+    envp.push_back(nullptr);
 
     fd_pair report;
     if (::pipe2(report.fds, O_CLOEXEC) != 0) return std::strerror(errno);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) return std::strerror(errno);
-    if (pid == 0) become(program.c_str(), argv.data(), parent, report.fds[1]);
+    if (pid == 0) {
+        become(program.c_str(), argv.data(), setup.environment.empty() ? environ : envp.data(), setup.nice, parent,
+               report.fds[1]);
+    }
 
     // Also set here, so that the group exists before anyone signals it.
     ::setpgid(pid, pid);

@@ -15,6 +15,14 @@
 
 namespace platform {
 
+// How the child is set up besides its arguments.
+struct child_setup {
+    // Its environment, "NAME=value" each; empty: this process's.
+    std::vector<std::string> environment;
+    // Its nice value; nullopt: the starting thread's, inherited.
+    std::optional<int> nice;
+};
+
 class office_process {
 public:
     office_process() = default;
@@ -24,7 +32,8 @@ public:
 
     // Starts `program` with `args` (without argv[0]) and its standard output
     // sent to /dev/null. Returns "" on success, else why it failed.
-    std::string start(const std::string& program, const std::vector<std::string>& args);
+    std::string start(const std::string& program, const std::vector<std::string>& args,
+                      const child_setup& setup = {});
     // True while the started program has not exited.
     bool running();
     // The exit status of a program that exited normally; nullopt while it

@@ -4,6 +4,7 @@
 
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 
 namespace platform::wx {
 
@@ -23,6 +24,20 @@ std::unique_ptr<image> image::load(const std::string& utf8_path) {
   wxLogNull quiet;
   wxImage pixels;
   if (!pixels.LoadFile(path, wxBITMAP_TYPE_ANY) || !pixels.IsOk()) return nullptr;
+  return std::make_unique<image>(std::move(pixels));
+}
+
+}  // namespace platform::wx
+
+namespace platform::wx {
+
+std::unique_ptr<image> image::load_bytes(const void* data, std::size_t size) {
+  if (!data || size == 0) return nullptr;
+  register_decoders();
+  wxLogNull quiet;
+  wxMemoryInputStream in(data, size);
+  wxImage pixels;
+  if (!pixels.LoadFile(in, wxBITMAP_TYPE_ANY) || !pixels.IsOk()) return nullptr;
   return std::make_unique<image>(std::move(pixels));
 }
 

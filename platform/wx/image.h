@@ -3,6 +3,7 @@
 // session (the image cache keeps its images until the process ends).
 // Owned by whoever loads it; UI thread.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,8 @@ class image {
   // Decodes the file at `utf8_path`; null when the path is empty, the file is
   // missing or cannot be decoded. Never shows or logs anything.
   static std::unique_ptr<image> load(const std::string& utf8_path);
+  // Decodes an image file's bytes held in memory; null when they cannot be.
+  static std::unique_ptr<image> load_bytes(const void* data, std::size_t size);
 
   // Makes every decoder wx has available (done by load() too); once per process.
   static void register_decoders();

@@ -141,6 +141,49 @@ TEST_F(lessonmate_with_deck, the_phone_turns_the_show_and_a_close_ends_the_offic
     EXPECT_EQ(app.out().find("PowerPoint throws the error"), std::string::npos) << app.out();
 }
 
+// A second start in the same session, with another deck: it hands the deck
+// to the running program and ends with status 0. The first show stays up
+// (its office is never ended) until the second deck's show replaces it on
+// the screen, in the same office.
+TEST_F(lessonmate_with_deck, a_second_start_hands_its_deck_to_the_running_one) {
+    const unsigned short port = test_support::free_port();
+    test_support::program app(LM_PROGRAM, port, {deck_});
+    ASSERT_GT(app.pid(), 0);
+    const screen shot;
+    ASSERT_TRUE(shot.shows(office_test::slide_colours()[0], "6_first_deck")) << "the show never came up";
+    const auto office_before = offices(app);
+    ASSERT_FALSE(office_before.empty());
+
+    // Deck B: the same slides with another first colour.
+    std::string deck_b_text = office_test::three_slide_deck();
+    const std::string colour_b = "#c0c000";
+    deck_b_text.replace(deck_b_text.find(office_test::slide_colours()[0]), colour_b.size(), colour_b);
+    const std::string deck_b = folder_.write("second lesson.fodp", deck_b_text);
+
+    const auto out = app.home() / "second.out";
+    const auto err = app.home() / "second.err";
+    test_support::child_process second({LM_PROGRAM, "--command-port=" + std::to_string(test_support::free_port()), deck_b},
+                                       test_support::child_environment(app.home()), {out, err});
+    ASSERT_TRUE(second.started());
+    const auto status = second.wait(eventually);
+    ASSERT_TRUE(status.has_value()) << "the second start did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << test_support::read_file(err);
+    // It ended without touching the office: the first deck still shows.
+    EXPECT_EQ(offices(app), office_before) << "the office was ended or a second one started";
+    EXPECT_TRUE(app.running());
+
+    EXPECT_TRUE(shot.shows(colour_b, "7_second_deck_in_the_first_program")) << "showing " << shot.background();
+    EXPECT_EQ(offices(app), office_before);
+    // The phone still turns the new show.
+    test_support::phone phone(port, 30s);
+    ASSERT_TRUE(phone.send_word("nextpage"));
+    EXPECT_TRUE(shot.shows(office_test::slide_colours()[1], "8_second_deck_turned"));
+
+    app.signal(SIGTERM);
+    ASSERT_TRUE(app.wait(eventually).has_value());
+    EXPECT_TRUE(gone(app));
+}
+
 TEST_F(lessonmate_with_deck, a_program_killed_outright_takes_its_office_along) {
     const unsigned short port = test_support::free_port();
     test_support::program app(LM_PROGRAM, port, {deck_});

@@ -1,16 +1,21 @@
 #include "present/slide_show_control.h"
 
+#include "platform/sys/process_priority.h"
 #include "platform/uno/impress_program.h"
 #include "tests/present/office_test_support.h"
 #include "tests/support/stdout_capture.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -195,6 +200,82 @@ TEST_F(office_show, closing_while_the_office_starts_leaves_nothing_running) {
     EXPECT_TRUE(wait_until([&] { return offices().empty(); }, eventually))
         << offices().size() << " office processes left running";
     EXPECT_EQ(out, "");
+}
+
+// Reads field `n` (1-based, after the command's name) of /proc/<pid>/stat.
+long proc_stat_field(pid_t pid, int n) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= n && rest >> field; ++i) {
+    }
+    return std::atol(field.c_str());
+}
+
+// The environment variable `name` of process `pid` ("" when unset).
+std::string proc_environment(pid_t pid, const std::string& name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream vars(env);
+    for (std::string v; std::getline(vars, v, '\0');)
+        if (v.rfind(name + "=", 0) == 0) return v.substr(name.size() + 1);
+    return "";
+}
+
+// Under the C locale (plain ASCII) a deck whose name holds letters outside
+// ASCII still opens: file names are UTF-8 whatever the locale. And the
+// office does not inherit the program's raised priority.
+TEST_F(office_show, a_non_ascii_name_opens_under_the_c_locale_and_the_office_runs_at_normal_priority) {
+    struct saved_variable {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<saved_variable> saved;
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(name);
+        saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+    }
+    ::setenv("LC_ALL", "C", 1);
+    ::setenv("LANG", "C", 1);
+    ::unsetenv("LC_CTYPE");
+    // As the window does at start; the control's thread, made afterwards,
+    // inherits it (refused without the right to, then both are the same).
+    const int normal = platform::normal_priority();
+    const bool raised = platform::raise_priority(normal - 5);
+
+    const std::string deck =
+        folder_.write("Le\xc3\xa7on d'\xc3\xa9t\xc3\xa9 \xe2\x80\x93 \xd0\xa3\xd1\x80\xd0\xbe\xd0\xba.fodp",
+                      office_test::three_slide_deck());
+    const std::wstring wide_deck =
+        wide(folder_.folder()) + L"Le\u00e7on d'\u00e9t\u00e9 \u2013 \u0423\u0440\u043e\u043a.fodp";
+    auto control = make_control();
+    control->start();
+    test_support::capture_stdout();
+    control->open_and_show(wide_deck);
+    const auto slide = control->current_slide(answer_timeout);
+    const std::string out = test_support::captured_stdout();
+    const auto office = offices();
+
+    ::setpriority(PRIO_PROCESS, 0, normal);
+    for (const auto& v : saved) {
+        if (v.value) {
+            ::setenv(v.name, v.value->c_str(), 1);
+        } else {
+            ::unsetenv(v.name);
+        }
+    }
+    EXPECT_EQ(slide, std::optional<int>(0)) << out;
+    EXPECT_EQ(out, "");
+    ASSERT_FALSE(office.empty());
+    for (pid_t pid : office) {
+        EXPECT_EQ(proc_stat_field(pid, 19), normal) << "the office's nice value";
+        EXPECT_EQ(proc_environment(pid, "LC_CTYPE"), "C.UTF-8");
+    }
+    if (!raised) std::printf("(the priority could not be raised here: the priority check proves nothing)\n");
+    control->quit();
 }
 
 // Without a usable office the control only reports itself unavailable.

@@ -1,7 +1,8 @@
 // The command listener under load: 200 phones connected at once, 10 MB of
 // random bytes spread over them, then one real word from each. Nothing may
 // crash, the garbage must not pile up in memory or descriptors, and every
-// word sent after the garbage must still reach the window.
+// word sent after the garbage must still reach the window. And a flood of
+// idle connections beyond the listener's cap never keeps a new phone out.
 #include "core/message_adapter.h"
 #include "tests/remote/command_test_support.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
@@ -128,4 +130,52 @@ TEST_F(command_server_load_test, garbage_from_many_phones_neither_piles_up_nor_b
     while (open_fd_count() > fds_with_phones - 2 * phone_count && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(open_fd_count(), fds_with_phones - 2 * phone_count);
+}
+
+// A prankster's flood: far more idle connections than the listener keeps
+// open (and more than the 1,024 descriptors a process gets by default).
+// A phone that connects afterwards is still heard, the word an early phone
+// sent before it was pushed out still counts, and the listener's own
+// descriptors stay bounded.
+TEST_F(command_server_load_test, a_flood_of_idle_connections_never_keeps_a_new_phone_out) {
+    constexpr int flood_size = 1100;
+    // The test holds the client ends itself, so it needs the raised limit too.
+    ASSERT_GE(raise_descriptor_limit(), static_cast<std::uint64_t>(flood_size + command_server::max_connections + 128))
+        << "the hard limit of open descriptors is too low for this test";
+    // An early phone's word, read: the listener is up with all its own
+    // descriptors before the baseline is taken.
+    phone early(port_);
+    ASSERT_TRUE(early.send_all("stopplay"));
+    ASSERT_TRUE(wait_read_by_server(early));
+    const int fds_before = open_fd_count();
+
+    std::vector<std::unique_ptr<phone>> flood;
+    for (int i = 0; i < flood_size; ++i) {
+        flood.push_back(std::make_unique<phone>(port_));
+        ASSERT_TRUE(flood.back()->connected()) << i;
+    }
+
+    phone teacher(port_);
+    ASSERT_TRUE(teacher.connected());
+    ASSERT_TRUE(teacher.send_all("nextpage"));
+    std::vector<report> got;
+    const auto until = std::chrono::steady_clock::now() + eventually;
+    while (std::find(got.begin(), got.end(), plain(adapter_msg::next_page)) == got.end() &&
+           std::chrono::steady_clock::now() < until) {
+        for (const report& r : drain_adapter()) got.push_back(r);
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(got, (std::vector<report>{plain(adapter_msg::stop_play), plain(adapter_msg::next_page)}));
+
+    // The connections idle the longest made room: the early phone and the
+    // first of the flood were closed by the listener, the teacher's is open.
+    EXPECT_TRUE(early.closed_by_peer());
+    EXPECT_TRUE(flood.front()->closed_by_peer());
+    ASSERT_TRUE(teacher.send_all("lastpage"));
+    EXPECT_EQ(teacher.finish(), 0);
+    EXPECT_EQ(drain_adapter(), std::vector<report>{plain(adapter_msg::last_page)});
+    // Ours: the flood's and the teacher's client ends; the listener's: at
+    // most its cap of server ends (the early phone's, in the baseline, is
+    // closed).
+    EXPECT_LE(open_fd_count() - fds_before, flood_size + 1 + static_cast<int>(command_server::max_connections));
 }

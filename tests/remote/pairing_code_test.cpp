@@ -6,15 +6,21 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <qrencode.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,6 +176,80 @@ TEST(pairing_code, failures_return_minus_one) {
     EXPECT_FALSE(fs::exists(tmp.path() / "long.bmp"));
     // The largest text version 10 holds at level Q still fits.
     EXPECT_EQ(pairing_code::make_bitmap(std::string(151, 'a'), (tmp.path() / "full.bmp").string()), 0);
+}
+
+// While a file-size limit is in force (a full disk, as the writer sees it).
+class file_size_limit {
+public:
+    explicit file_size_limit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit now = old_;
+        now.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &now);
+    }
+    ~file_size_limit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, old_handler_);
+    }
+    file_size_limit(const file_size_limit&) = delete;
+    file_size_limit& operator=(const file_size_limit&) = delete;
+
+private:
+    rlimit old_{};
+    sighandler_t old_handler_{};
+};
+
+std::vector<std::string> folder_listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A data folder that cannot take the bitmap (full, read-only) leaves no
+// empty or cut file behind, and a bitmap written before stays whole. The
+// symbol's bytes are still made, for the window to show from memory.
+TEST(pairing_code, a_write_that_fails_leaves_no_bitmap_behind) {
+    const std::vector<std::uint8_t> bitmap = pairing_code::make_bitmap_bytes("192.168.1.20");
+    ASSERT_EQ(bitmap.size(), 62u + side * stride);
+    struct write_case {
+        const char* name;
+        bool earlier_file;                 // a good bitmap of an earlier start is there
+        std::function<void()> before;      // makes the folder fail
+        std::function<void()> after;
+    };
+    temp_folder tmp;
+    const fs::path folder = tmp.path() / "LessonMate";
+    const fs::path file = folder / "qrcode.bmp";
+    std::optional<file_size_limit> full;
+    std::vector<write_case> cases = {
+        {"full disk", false, [&] { full.emplace(100); }, [&] { full.reset(); }},
+        {"full disk over an earlier bitmap", true, [&] { full.emplace(100); }, [&] { full.reset(); }},
+    };
+    if (::geteuid() != 0) {
+        // Permission bits do not stop the superuser.
+        cases.push_back({"read-only folder", true, [&] { fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec); },
+                         [&] { fs::permissions(folder, fs::perms::owner_all); }});
+    }
+    const std::vector<std::uint8_t> earlier = pairing_code::make_bitmap_bytes("10.0.0.1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (c.earlier_file) {
+            ASSERT_EQ(pairing_code::write_bitmap(earlier, file.string()), 0);
+        }
+        const auto listing = folder_listing(folder);
+        c.before();
+        const int written = pairing_code::write_bitmap(bitmap, file.string());
+        c.after();
+        EXPECT_EQ(written, -1);
+        EXPECT_EQ(folder_listing(folder), listing);
+        if (c.earlier_file) {
+            EXPECT_EQ(read_all(file), earlier);
+        }
+    }
 }
 
 TEST(pairing_code, bitmap_lives_in_the_data_folder) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/app_settings.h"
+#include "tests/support/stdout_capture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -148,6 +149,45 @@ TEST_F(app_config_test, files_apply_or_leave_settings) {
         settings_state want = start;
         c.expect(want);
         EXPECT_EQ(settings_state::read(), want);
+    }
+}
+
+// A file rejected for a key this program does not know says which key, in
+// which section and on which line of the file (not the parser's count of
+// chunks); other rejections and accepted files print nothing. No value is
+// ever printed: the file may hold a password.
+TEST_F(app_config_test, an_unknown_key_is_named_with_its_line) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string line;  // the printed line after "app_config: ", "" for none
+    } cases[] = {
+        {"unknown key", "[server]\napp_srv = example\n[app]\ndebug = 1\n",
+         "unknown key \"debug\" in section [app] on line 4"},
+        {"first of two unknown keys", "[account]\npassword = Secret-1\nuser = anna\n[app]\ndebug = 1\n",
+         "unknown key \"password\" in section [account] on line 2"},
+        {"key before any section", "app_srv = example\n", "unknown key \"app_srv\" in section [] on line 1"},
+        {"counted in file lines after a long line and comments",
+         "; note\n[server]\napp_srv = " + long_value.substr(1) + "\n\n[dmca]\nmin_track = 3\n",
+         "unknown key \"min_track\" in section [dmca] on line 6"},
+        {"malformed line names no key", "[server]\njust words\n", ""},
+        {"known keys print nothing", "[server]\napp_srv = example\n", ""},
+    };
+    const std::string path = folder_.file("boothcast-basic.cfg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder_.write("boothcast-basic.cfg", c.bytes);
+        test_support::capture_stdout();
+        const int rc = load_app_config(path);
+        const std::string out = test_support::captured_stdout();
+        if (c.line.empty()) {
+            EXPECT_EQ(out, "");
+        } else {
+            EXPECT_GT(rc, 0);
+            EXPECT_EQ(out, "app_config: " + c.line + " of " + path + "; the file is ignored\n");
+            EXPECT_EQ(settings_state::read(), start) << "the file was not ignored";
+        }
+        EXPECT_EQ(out.find("Secret-1"), std::string::npos);
     }
 }
 

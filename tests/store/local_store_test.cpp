@@ -139,6 +139,40 @@ TEST_F(local_store_test, older_files_are_migrated) {
     }
 }
 
+// A file written by a newer version of the program (schema 12, with a table
+// this one does not know) is left exactly as it was: every row, every byte.
+// Opening says so in one line, the store stays closed, and the program's
+// calls afterwards are quiet no-ops.
+TEST_F(local_store_test, newer_schema_is_left_untouched) {
+    ASSERT_EQ(query("CREATE TABLE app_local_data_ver (version INT);"
+                    "insert into app_local_data_ver (version) values (12);"
+                    "CREATE TABLE app_flag (first_run INT, first_upload INT, first_share INT);"
+                    "insert into app_flag values (0, 0, 1);"
+                    "CREATE TABLE account_info (user_name CHAR, user_pwd CHAR, session_id CHAR, remember_me INT, "
+                    "last_login INT, avatar BLOB);"
+                    "insert into account_info values ('future', '', 'future-session', 1, 1700000000, x'0102');"
+                    "CREATE TABLE class_list (name CHAR); insert into class_list values ('7b'), ('8a');"),
+              "");
+    const std::string dump_before = query(".dump");
+    const std::string bytes_before = file_bytes(db_);
+
+    test_support::capture_stdout();
+    EXPECT_EQ(local_store::open_store(sql_, db_), -1);
+    EXPECT_FALSE(local_store::is_open());
+    EXPECT_EQ(local_store::get_first_run(sql_), 0);
+    signed_in(sql_, "anna", "pw", "s1", 1);
+    signed_out(sql_, "anna", 1);
+    local_store::close_store(sql_);
+    const std::string log = test_support::captured_stdout();
+    EXPECT_EQ(log, "local_store open_store: " + db_ +
+                       " has schema 12, newer than this program's 11; left untouched, running without the store\n");
+
+    EXPECT_EQ(query(".dump"), dump_before);
+    EXPECT_EQ(query("select * from account_info"), "future||future-session|1|1700000000|" "\x01\x02");
+    EXPECT_EQ(query("select count(*) from class_list"), "2");
+    EXPECT_TRUE(file_bytes(db_) == bytes_before) << "the file's bytes changed";
+}
+
 // A sequence of sign-ins and sign-outs as the core performs them, with the
 // account row each step leaves. Passwords are never written: user_pwd stays
 // an empty text throughout.

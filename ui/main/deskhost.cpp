@@ -1,7 +1,5 @@
 #include "ui/main/deskhost.h"
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <memory>
 
@@ -9,11 +7,14 @@
 
 #include "core/app_instance.h"
 #include "core/message_adapter.h"
+#include "platform/sys/process_priority.h"
 #include "platform/uno/impress_program.h"
 #include "present/slide_show_control.h"
+#include "tools/string_tool.h"
 #include "ui/main/close_signal.h"
 #include "ui/main/dlg_boothcast.h"
 #include "ui/main/resource_folder.h"
+#include "ui/main/single_instance.h"
 #include "ui/main/video_surface.h"
 #include "ui/toolkit/app_color.h"
 #include "ui/toolkit/resource_table.h"
@@ -21,7 +22,8 @@
 bool deskhost::OnInit() {
   // A busy classroom PC should not make the window or the video stutter;
   // without the right to raise the priority the program runs as it is.
-  setpriority(PRIO_PROCESS, 0, kHighPriorityNice);
+  // The office it starts runs at the priority the program started with.
+  platform::raise_priority(kHighPriorityNice);
 
   if (!wxApp::OnInit()) return false;
   SetAppName("lessonmate");
@@ -45,8 +47,19 @@ bool deskhost::OnInit() {
   };
   auto window = std::make_unique<DlgBoothcast>(std::move(parts));
   SetTopWindow(window.get());
+  // A later start's presentation opens here as if chosen with button 1040.
+  // The listener thread only queues the call; the window takes it on the UI
+  // thread.
+  if (instance_) {
+    instance_->set_receiver([w = window.get()](const std::string& presentation) {
+      w->CallAfter([w, path = string_tool::UTF8ToUnicode(presentation)] { w->take_later_start(path); });
+    });
+  }
   window->do_modal(nullptr);
   close_signal::restore_default();
+  // No request may reach the window from here on (its pending calls go
+  // with it).
+  if (instance_) instance_->set_receiver(nullptr);
 
   // The window has ended (the core's "quit UI"). Nothing may reach the
   // window or the adapter any more: waiting message-box requests are let go,

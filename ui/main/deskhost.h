@@ -9,6 +9,8 @@
 
 #include <wx/app.h>
 
+class single_instance;
+
 class deskhost : public wxApp {
  public:
   // Nice value asked for (the high priority class); refusal is ignored.
@@ -22,6 +24,10 @@ class deskhost : public wxApp {
   // set before OnInit.
   void set_first_presentation(const std::wstring& path) { first_presentation_ = path; }
 
+  // The session's single-instance guard (owned by main, outlives the
+  // window): requests of later starts reach the window while it runs.
+  void set_single_instance(single_instance* instance) { instance_ = instance; }
+
   bool OnInit() override;
   // A failed toolkit check is reported on standard error instead of in a
   // modal box that would stop the classroom's window.
@@ -30,6 +36,7 @@ class deskhost : public wxApp {
 
  private:
   std::wstring first_presentation_;
+  single_instance* instance_ = nullptr;
 };
 
 wxDECLARE_APP(deskhost);

@@ -106,7 +106,8 @@ struct DlgBoothcast::pairing_result {
   bool done = false;
   std::string address;
   std::string bitmap_path;
-  int made = -1;  // make_bitmap's result
+  std::vector<std::uint8_t> bitmap;  // the bitmap file's bytes; empty when the symbol failed
+  int made = -1;                     // 0 when the file was written
 };
 
 // ---- constants -------------------------------------------------------------
@@ -281,14 +282,24 @@ void DlgBoothcast::set_up_controls() {
   cued_help_.set_bk_color(res.get_color(color_key::detail_bk));
   cued_help_.set_images("icon_help", "", "", "");
 
-  open_button_.set_bk_color(res.get_color(color_key::banner));
   open_button_.set_images("btn_acctInfo", "btn_acctInfo_hover", "btn_acctInfo_pressed", "");
-
   off_air_.set_images("icon_OffAir", "icon_OffAir_hover", "icon_OffAir_pressed", "");
   on_air_.set_images("icon_OnAir", "", "", "");
   waiting_.set_images("icon_waiting", "", "", "");
   delisted_.set_images("icon_StationDelisted", "", "", "");
-  for (CDBButton* b : {&on_air_, &waiting_, &delisted_}) b->set_bk_color(0);
+  // These buttons are their images. Without them (a missing or damaged
+  // resource folder) each stays a plain button with its name on its face,
+  // so the teacher can still see and press it.
+  const std::pair<CDBButton*, const wchar_t*> labelled[] = {
+      {&open_button_, kOpenPresentationLabel}, {&off_air_, kOffAirLabel},     {&on_air_, kOnAirLabel},
+      {&waiting_, kWaitingLabel},              {&delisted_, kDelistedLabel},
+  };
+  for (const auto& [b, label] : labelled) {
+    if (b->kind() != CDBButton::drawing_kind::image) wxp::set_window_text(b, label);
+  }
+  if (open_button_.kind() == CDBButton::drawing_kind::image) open_button_.set_bk_color(res.get_color(color_key::banner));
+  for (CDBButton* b : {&on_air_, &waiting_, &delisted_})
+    if (b->kind() == CDBButton::drawing_kind::image) b->set_bk_color(0);
   for (CDBButton* b : {&off_air_, &on_air_, &waiting_, &delisted_}) b->Move(kStationLeft, kStationTop);
 
   for (CDBStatic* t : {&detail_text_, &title_text_, &info_text_}) t->set_bk_color(res.get_color(color_key::detail_bk));
@@ -301,7 +312,7 @@ void DlgBoothcast::set_up_controls() {
 
 // The address lookup may wait on a name server, so it runs on a thread of
 // its own and the window paints at once; the pump shows the result. The
-// bitmap's folder is created by make_bitmap, so the code shows on the very
+// bitmap's folder is created by write_bitmap, so the code shows on the very
 // first start too.
 void DlgBoothcast::start_pairing_code() {
   pairing_image_.reset();
@@ -309,10 +320,12 @@ void DlgBoothcast::start_pairing_code() {
   pairing_thread_ = std::thread([result = pairing_.get()] {
     const std::string address = pairing_code::find_local_address();
     const std::string path = pairing_code::bitmap_path();
-    const int made = pairing_code::make_bitmap(address, path);
+    std::vector<std::uint8_t> bitmap = pairing_code::make_bitmap_bytes(address);
+    const int made = bitmap.empty() ? -1 : pairing_code::write_bitmap(bitmap, path);
     std::lock_guard<std::mutex> hold(result->mutex);
     result->address = address;
     result->bitmap_path = path;
+    result->bitmap = std::move(bitmap);
     result->made = made;
     result->done = true;
   });
@@ -325,6 +338,9 @@ void DlgBoothcast::take_pairing_result() {
     if (!pairing_->done) return;
     heading_ = wide(pairing_->address);
     if (pairing_->made == 0) pairing_image_ = wxp::image::load(pairing_->bitmap_path);
+    // A data folder that is read-only or full keeps no file: the code the
+    // phone needs is shown all the same.
+    if (!pairing_image_) pairing_image_ = wxp::image::load_bytes(pairing_->bitmap.data(), pairing_->bitmap.size());
   }
   pairing_thread_.join();
   pairing_shown_ = true;
@@ -642,6 +658,13 @@ void DlgBoothcast::open_presentation() {
                        CFileDialogEx::chooser_wildcard(kPresentationFilter), wxFD_OPEN);
   if (chooser.ShowModal() != wxID_OK) return;
   slides_->open_and_show(chooser.GetPath().ToStdWstring());
+}
+
+void DlgBoothcast::take_later_start(const std::wstring& presentation) {
+  // Raised first: the show that opens comes up over the window when ready.
+  if (IsIconized()) Iconize(false);
+  Raise();
+  if (!presentation.empty()) slides_->open_and_show(presentation);
 }
 
 void DlgBoothcast::logout() { core_->post_logout(get_current_user()); }

@@ -84,6 +84,12 @@ class DlgBoothcast : public platform::wx::dialog_window, public MessageHandler, 
   static constexpr const wchar_t* kPresentationFilter =
       L"ppt files (*.ppt)|*.ppt|pptx files (*.pptx)|*.pptx|odp files (*.odp)|*.odp|all files (*.*)|*.*||";
   static constexpr const wchar_t* kExportFilter = L"CSV Playlist (*.csv)|*.csv||";
+  // The names image buttons show when their images cannot be loaded.
+  static constexpr const wchar_t* kOpenPresentationLabel = L"Open Presentation";
+  static constexpr const wchar_t* kOffAirLabel = L"Off air";
+  static constexpr const wchar_t* kOnAirLabel = L"On air";
+  static constexpr const wchar_t* kWaitingLabel = L"Waiting";
+  static constexpr const wchar_t* kDelistedLabel = L"Delisted";
 
   // The ids the window subscribes to, in subscription order.
   static const std::vector<int>& subscribed_ids();
@@ -103,6 +109,10 @@ class DlgBoothcast : public platform::wx::dialog_window, public MessageHandler, 
 
   // Sends a command to the window as a menu or control would (WM_COMMAND).
   void send_command(int id);
+  // A later start of the program handed its request over: its presentation
+  // (empty: none) opens as if chosen with button 1040, and the window comes
+  // to the front.
+  void take_later_start(const std::wstring& presentation);
 
   // message_window: the adapter's synchronous request (message 2025 with
   // wParam 257: the message box). Any thread; on the UI thread it is

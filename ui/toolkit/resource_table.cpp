@@ -1,8 +1,11 @@
 #include "ui/toolkit/resource_table.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <new>
 
@@ -26,6 +29,34 @@ std::uint32_t to_u32(const Json::Value& v) {
   return 0;
 }
 
+// The second line of a failed read: which file, and why, on one line.
+void report_unreadable(const std::string& path, std::string reason) {
+  for (char& c : reason)
+    if (c == '\n' || c == '\r') c = ' ';
+  while (!reason.empty() && reason.back() == ' ') reason.pop_back();
+  std::fprintf(stderr, "resource_table: %s cannot be used: %s\n", path.c_str(), reason.c_str());
+}
+
+// The window colours as the shipped colour table has them, for a resource
+// folder whose colour table cannot be read: without them every panel, text
+// and button face would be black.
+platform::wx::colorref shipped_color(const std::string& key) {
+  static const std::map<std::string, platform::wx::colorref> shipped = [] {
+    using platform::wx::rgb;
+    return std::map<std::string, platform::wx::colorref>{
+        {color_key::panel_bk, rgb(240, 245, 247)},  {color_key::dlg_bk, rgb(47, 111, 126)},
+        {color_key::wnd_bk, rgb(228, 235, 239)},    {color_key::border, rgb(190, 203, 210)},
+        {color_key::banner, rgb(223, 236, 240)},    {color_key::detail_bk, rgb(234, 242, 245)},
+        {color_key::ft, rgb(38, 50, 56)},           {color_key::ft_black, rgb(20, 28, 33)},
+        {color_key::ft_disable, rgb(128, 138, 145)}, {color_key::edit_bk, rgb(255, 255, 255)},
+        {color_key::ctl_bk, rgb(206, 225, 231)},    {color_key::ctl_disable, rgb(214, 220, 223)},
+        {color_key::ctl_pushed, rgb(146, 194, 206)}, {color_key::ctl_hover, rgb(178, 215, 225)},
+    };
+  }();
+  const auto it = shipped.find(key);
+  return it == shipped.end() ? 0 : it->second;
+}
+
 }  // namespace
 
 resource_table& resource_table::get_instance() {
@@ -42,28 +73,35 @@ void resource_table::init(const std::string& folder) {
 
 void resource_table::load_string_table(const std::string& section) { load_table(string_file, section, strings_); }
 void resource_table::load_image_table(const std::string& section) { load_table(image_file, section, images_); }
-void resource_table::load_color_table(const std::string& section) { load_table(color_file, section, colors_); }
+void resource_table::load_color_table(const std::string& section) {
+  colors_unreadable_ = !load_table(color_file, section, colors_);
+}
 
-void resource_table::load_table(const char* file, const std::string& section, Json::Value& target) {
+bool resource_table::load_table(const char* file, const std::string& section, Json::Value& target) {
   Json::Value root;
-  read_json_file(folder_ + file, root);
+  const bool read = read_json_file(folder_ + file, root);
   // Json::Value::clear() throws on a scalar, and assigning replaces the old
   // table whatever it held, so the section is simply assigned.
   if (root.isObject() && root.isMember(section)) target = root[section];
+  return read;
 }
 
 bool resource_table::read_json_file(const std::string& path, Json::Value& value) {
   std::unique_ptr<std::FILE, file_closer> f(std::fopen(path.c_str(), "r"));
   if (!f) {
     // A missing or unopenable table is reported like an unreadable one.
+    const int error = errno;
     std::perror(msg_read_failed);
+    report_unreadable(path, std::strerror(error));
     return false;
   }
   long size = -1;
   if (std::fseek(f.get(), 0, SEEK_END) == 0) size = std::ftell(f.get());
   std::rewind(f.get());
   if (size < 0 || static_cast<unsigned long>(size) >= std::numeric_limits<std::size_t>::max()) {
+    const int error = errno;
     std::perror(msg_read_failed);
+    report_unreadable(path, std::strerror(error));
     return false;
   }
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<std::size_t>(size) + 1]);
@@ -80,6 +118,7 @@ bool resource_table::read_json_file(const std::string& path, Json::Value& value)
     // A half-parsed document is not used: the table stays empty.
     value = Json::Value();
     std::perror(msg_read_failed);
+    report_unreadable(path, got == 0 ? std::string("the file is empty") : reader.getFormattedErrorMessages());
   }
   return ok;
 }
@@ -103,7 +142,7 @@ std::string resource_table::get_image_path(const std::string& key) const {
 
 platform::wx::colorref resource_table::get_color(const std::string& key) const {
   const Json::Value* v = find(colors_, key);
-  if (!v) return 0;
+  if (!v) return colors_unreadable_ ? shipped_color(key) : 0;
   if (v->isObject() || v->isNull()) {
     auto component = [v](const char* name) -> std::uint32_t {
       const Json::Value* c = v->isObject() ? v->find(name, name + 1) : nullptr;

@@ -1,6 +1,9 @@
 // The program's looks by key: texts, image files and colours, read once at
 // start-up from the three JSON tables in the resource folder. A key the tables
-// lack yields an empty text, an empty image path or black (0).
+// lack yields an empty text, an empty image path or black (0), except that
+// the window colours (color_key) keep their shipped values when the colour
+// table itself cannot be read, so a missing or damaged resource folder still
+// gives a window whose panels, texts and buttons can be seen.
 // One process-wide instance (get_instance), created on first use and never
 // locked: only the UI thread touches it.
 #pragma once
@@ -40,7 +43,9 @@ class resource_table {
   const std::string& folder() const { return folder_; }
 
   // Reads and parses one JSON file (comments allowed) into `value`. On
-  // failure reports on standard error, leaves `value` null and returns false.
+  // failure reports on standard error (msg_read_failed as before, then one
+  // line naming the file and the reason), leaves `value` null and returns
+  // false.
   static bool read_json_file(const std::string& path, Json::Value& value);
 
   // The resource folder of this installation: the executable's folder
@@ -49,13 +54,15 @@ class resource_table {
 
  private:
   resource_table() = default;
-  void load_table(const char* file, const std::string& section, Json::Value& target);
+  // False when the file could not be read or parsed.
+  bool load_table(const char* file, const std::string& section, Json::Value& target);
   const Json::Value* find(const Json::Value& table, const std::string& key) const;
 
   Json::Value strings_;
   Json::Value images_;
   Json::Value colors_;
   std::string folder_;
+  bool colors_unreadable_ = false;  // the last colour file could not be read
 };
 
 // The colour keys the windows ask for.

@@ -5,9 +5,13 @@
 // takes them out.
 #include "ui/main/dlg_boothcast.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,6 +31,7 @@
 #include "ui/toolkit/custom_message_box.h"
 #include "ui/toolkit/resource_table.h"
 #include "tests/support/stdout_capture.h"
+#include "tests/support/temp_folder.h"
 
 namespace pw = platform::wx;
 using namespace std::chrono_literals;
@@ -208,6 +213,35 @@ TEST_F(boothcast_window, initialises_everything_before_it_starts_the_core) {
   const std::string address = pairing_code::find_local_address();
   EXPECT_EQ(w.heading(), std::wstring(address.begin(), address.end()));
   EXPECT_TRUE(w.has_pairing_image());
+}
+
+// A data folder that takes no file (here: full) still shows the pairing code,
+// from memory, and keeps no empty bitmap. The line says which file failed.
+TEST_F(boothcast_window, a_data_folder_that_takes_no_file_still_shows_the_code) {
+  test_support::temp_home home;
+  std::filesystem::create_directories(std::filesystem::path(pairing_code::bitmap_path()).parent_path());
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit full = old_limit;
+  full.rlim_cur = 100;
+  ::setrlimit(RLIMIT_FSIZE, &full);
+  test_support::capture_stdout();
+  DlgBoothcast& w = open();
+  const bool done = toolkit_test::wait_for([&] { return w.pairing_done(); }, 30s);
+  const std::string out = test_support::captured_stdout();
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::signal(SIGXFSZ, old_handler);
+
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(w.has_pairing_image());
+  EXPECT_FALSE(std::filesystem::exists(pairing_code::bitmap_path()));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.path() / "data" / "LessonMate"),
+                          std::filesystem::directory_iterator()),
+            0)
+      << "a file was left in the data folder";
+  EXPECT_NE(out.find("pairing_code: " + pairing_code::bitmap_path() + " could not be written: "), std::string::npos)
+      << out;
 }
 
 TEST_F(boothcast_window, refuses_to_shrink_below_930_by_600_and_keeps_the_anchored_margins) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "remote/pairing_code.h"
 #include "tests/support/net.h"
 #include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
 
 using namespace std::chrono_literals;
 
@@ -163,6 +166,78 @@ TEST_F(lessonmate_program, the_window_shows_the_address_as_heading_and_as_pairin
   const auto status = app.wait(15s);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << app.err();
+}
+
+// The program copied to a folder without its resources, or with damaged
+// ones: each table is named on standard error with the reason (after the
+// old line), and the window still draws its panels in the default colours,
+// not black, so its parts stay visible. Screenshots are kept in the build
+// folder (resource_screens/).
+TEST_F(lessonmate_program, a_missing_or_damaged_resource_folder_is_named_and_the_window_is_not_black) {
+  for (const char* tool : {"xdotool", "import", "convert"})
+    if (!have_tool(tool)) GTEST_SKIP() << tool << " is not installed";
+  const struct {
+    const char* name;
+    const char* table_text;  // null: no resource folder at all
+    const char* reason;
+  } cases[] = {
+      {"missing", nullptr, "No such file or directory"},
+      {"damaged", "{ \"english\": { \"cut off", "Line 1, Column"},
+  };
+  const char* tables[] = {"resource_table_string.json", "resource_table_image.json", "resource_table_color.json"};
+  const auto screens = std::filesystem::path(LM_BINARY_DIR) / "resource_screens";
+  std::filesystem::create_directories(screens);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::temp_folder install("lm_no_res_");
+    const auto exe = install.path() / "lessonmate";
+    std::filesystem::copy_file(LM_PROGRAM, exe);
+    if (c.table_text) {
+      std::filesystem::create_directories(install.path() / "res");
+      for (const char* t : tables) install.write(std::string("res/") + t, c.table_text);
+    }
+    test_support::program app(exe, test_support::free_port());
+    std::optional<geometry> g;
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!(g = find_window()) && app.running() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(g.has_value()) << "no LessonMate window\n" << app.err();
+    std::this_thread::sleep_for(1s);  // the first paints
+    const auto shot = screens / (std::string(c.name) + ".png");
+    ASSERT_EQ(test_support::run("import -window root -crop " + std::to_string(g->width) + "x" +
+                                std::to_string(g->height) + "+" + std::to_string(g->x) + "+" + std::to_string(g->y) +
+                                " +repage " + shot.string())
+                  .status,
+              0);
+    // The share of the window that is (nearly) black: a window without
+    // colours was black all over.
+    const auto dark = test_support::run("convert " + shot.string() +
+                                        " -colorspace Gray -threshold 8% -negate -format '%[fx:mean]' info:");
+    EXPECT_LT(std::atof(dark.out.c_str()), 0.5) << "dark share " << dark.out << ", see " << shot;
+    // The button that opens a presentation is its image when it has one,
+    // and says what it is when it has none: it can be seen either way.
+    if (have_tool("tesseract")) {
+      const auto band = screens / (std::string(c.name) + "_band.png");
+      test_support::run("convert " + shot.string() + " -crop " + std::to_string(g->width / 2) + "x60+" +
+                        std::to_string(g->width / 2) + "+45 +repage -resize 300% -colorspace Gray " + band.string());
+      const auto read = test_support::run("tesseract " + band.string() + " - --psm 6 2>/dev/null");
+      EXPECT_NE(read.out.find("Open Presentation"), std::string::npos) << read.out << ", see " << shot;
+    }
+
+    app.signal(SIGTERM);
+    const auto status = app.wait(15s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << app.err();
+    const std::string err = app.err();
+    for (const char* t : tables) {
+      const std::string named = "resource_table: " + (install.path() / "res" / t).string() + " cannot be used: ";
+      const auto at = err.find(named);
+      ASSERT_NE(at, std::string::npos) << err;
+      const auto line_end = err.find('\n', at);
+      EXPECT_NE(err.substr(at, line_end - at).find(c.reason), std::string::npos) << err.substr(at, line_end - at);
+      EXPECT_NE(err.rfind("json file read failed!", at), std::string::npos) << "the old line stays";
+    }
+  }
 }
 
 }  // namespace

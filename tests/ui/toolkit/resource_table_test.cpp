@@ -127,6 +127,43 @@ TEST(resource_table, unreadable_files_are_reported_and_leave_the_table_as_it_was
   }
 }
 
+// A missing or damaged table is named with its reason on a line of its own,
+// and without a readable colour table the window colours keep the shipped
+// values (not black); other keys stay empty, and a readable table rules.
+TEST(resource_table, an_unreadable_folder_is_named_and_keeps_the_window_colours) {
+  temp_folder missing, damaged, shipped;
+  damaged.write(resource_table::color_file, R"({ "default": { "resource_color_panel_bk": )");
+  shipped.write(resource_table::color_file, R"({ "default": { "resource_color_panel_bk": 5 } })");
+  const struct {
+    const char* name;
+    const temp_folder& folder;
+    const char* reason;
+    platform::wx::colorref panel;
+  } cases[] = {
+      {"missing folder", missing, "No such file or directory", rgb(240, 245, 247)},
+      {"damaged colour table", damaged, "Line 1, Column", rgb(240, 245, 247)},
+  };
+  auto& table = resource_table::get_instance();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::capture_stderr();
+    table.init(c.folder.folder());
+    const std::string err = test_support::captured_stderr();
+    const std::string named = "resource_table: " + c.folder.folder() + resource_table::color_file + " cannot be used: ";
+    const auto at = err.find(named);
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_NE(err.substr(at, err.find('\n', at) - at).find(c.reason), std::string::npos) << err;
+    EXPECT_EQ(err.rfind("json file read failed!\n: ", 0), 0u) << "the old line stays first";
+    EXPECT_EQ(table.get_color(color_key::panel_bk), c.panel);
+    EXPECT_EQ(table.get_color(color_key::ctl_bk), rgb(206, 225, 231));
+    EXPECT_EQ(table.get_color(color_key::ft_black), rgb(20, 28, 33));
+    EXPECT_EQ(table.get_color("not_a_window_colour"), 0u);
+  }
+  table.init(shipped.folder());
+  EXPECT_EQ(table.get_color(color_key::panel_bk), 5u);
+  EXPECT_EQ(table.get_color(color_key::ctl_bk), 0u) << "a readable table keeps its own gaps";
+}
+
 TEST(image_cache, decodes_each_image_once_and_retries_a_failed_one) {
   temp_folder dir;
   dir.write(resource_table::image_file, R"({ "default": {
