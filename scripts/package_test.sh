@@ -3,7 +3,8 @@
 #   1. scripts/package.sh makes lessonmate_<version>_<arch>.deb (Release build,
 #      build/package, reused between runs);
 #   2. lintian finds no error and no warning in it (dist/lintian-overrides
-#      says why the one overridden tag stands);
+#      says why the one overridden tag stands); its dependencies are the
+#      program's libraries, LibreOffice Impress only recommended;
 #   3. apt installs it; desktop-file-validate and appstreamcli pass on the
 #      installed desktop entry and metadata, `man lessonmate` renders without
 #      a warning, `lessonmate --version` prints the project's version;
@@ -67,6 +68,18 @@ lintian_status=0
 lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.txt" 2>&1 || lintian_status=$?
 grep -v 'running with root privileges' "$work/lintian.txt" || true
 [[ $lintian_status -eq 0 ]] || fail "lintian reports errors or warnings"
+
+step "dependencies"
+# Computed from the program's libraries; the office only recommended.
+depends=$(dpkg-deb -f "$deb" Depends)
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Depends: $depends"
+echo "Recommends: $recommends"
+for lib in libwxgtk3.2 libavcodec libqrencode libuno-cppu3; do
+  [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib"
+done
+[[ "$recommends" == *libreoffice-impress* ]] || fail "libreoffice-impress is not recommended"
+[[ "$depends" != *libreoffice-impress* ]] || fail "libreoffice-impress is a hard dependency"
 
 step "installing with apt"
 find /usr -xdev | sort >"$work/usr-before"
