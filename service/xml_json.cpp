@@ -89,7 +89,8 @@ void skip_past(const char*& p, const char* mark) {
 // so the count is exact; where the parser would throw, the scan stops and
 // leaves the refusal to it.
 bool nesting_exceeds(const char* p, std::size_t limit) {
-  if (std::strncmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+  // Byte by byte: each test stops at the terminator of a shorter text.
+  if (p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF') p += 3;
   std::size_t depth = 0;
   while (*p != '\0') {
     if (*p != '<') {
