@@ -17,9 +17,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -144,10 +146,20 @@ TEST_F(lessonmate_with_deck, the_phone_turns_the_show_and_a_close_ends_the_offic
 // A second start in the same session, with another deck: it hands the deck
 // to the running program and ends with status 0. The first show stays up
 // (its office is never ended) until the second deck's show replaces it on
-// the screen, in the same office.
+// the screen, in the same office. Both run under the C locale and the second
+// deck's name holds non-ASCII letters: file names are UTF-8 whatever the
+// locale.
 TEST_F(lessonmate_with_deck, a_second_start_hands_its_deck_to_the_running_one) {
+    const char* old_lc_all = std::getenv("LC_ALL");
+    const std::optional<std::string> saved_lc_all = old_lc_all ? std::optional<std::string>(old_lc_all) : std::nullopt;
+    ::setenv("LC_ALL", "C", 1);
     const unsigned short port = test_support::free_port();
     test_support::program app(LM_PROGRAM, port, {deck_});
+    if (saved_lc_all) {
+        ::setenv("LC_ALL", saved_lc_all->c_str(), 1);
+    } else {
+        ::unsetenv("LC_ALL");
+    }
     ASSERT_GT(app.pid(), 0);
     const screen shot;
     ASSERT_TRUE(shot.shows(office_test::slide_colours()[0], "6_first_deck")) << "the show never came up";
@@ -158,12 +170,14 @@ TEST_F(lessonmate_with_deck, a_second_start_hands_its_deck_to_the_running_one) {
     std::string deck_b_text = office_test::three_slide_deck();
     const std::string colour_b = "#c0c000";
     deck_b_text.replace(deck_b_text.find(office_test::slide_colours()[0]), colour_b.size(), colour_b);
-    const std::string deck_b = folder_.write("second lesson.fodp", deck_b_text);
+    const std::string deck_b = folder_.write("second le\xc3\xa7on \xd1\x83\xd1\x80\xd0\xbe\xd0\xba.fodp", deck_b_text);
 
     const auto out = app.home() / "second.out";
     const auto err = app.home() / "second.err";
+    std::vector<std::string> env = test_support::child_environment(app.home());
+    env.push_back("LC_ALL=C");
     test_support::child_process second({LM_PROGRAM, "--command-port=" + std::to_string(test_support::free_port()), deck_b},
-                                       test_support::child_environment(app.home()), {out, err});
+                                       env, {out, err});
     ASSERT_TRUE(second.started());
     const auto status = second.wait(eventually);
     ASSERT_TRUE(status.has_value()) << "the second start did not end";
