@@ -1,7 +1,7 @@
 // Where a decoding thread hands its finished pictures. Implemented by the
 // video surface (which keeps only the newest) and by tests. present() is
-// called on the decoding threads, from several at once when several streams
-// play; it must return quickly and must not touch a window directly.
+// called on the decoding thread; it must return quickly and must not touch a
+// window directly.
 #pragma once
 #include <memory>
 
@@ -9,6 +9,14 @@
 
 class frame_sink {
  public:
+  struct size {
+    int width = 0, height = 0;
+  };
+
   virtual ~frame_sink() = default;
   virtual void present(std::shared_ptr<const video_frame> frame) = 0;
+  // The size the sink shows pictures at, so that the converter scales them
+  // once, in its single pass; {0, 0} (the default) keeps the stream's own
+  // size. Called on the decoding thread before each picture is converted.
+  virtual size shown_size() const { return {}; }
 };
