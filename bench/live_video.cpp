@@ -2,8 +2,8 @@
 // 1. "Show my camera": a phone's play word to the first picture on control
 //    1724's screen pixels. Each run starts the program afresh (so the control
 //    shows its background), waits for the window, sends the stream's address
-//    over the command port and reads the screen (Xlib, one pixel at a time at
-//    a few points of the control) until it no longer shows the background.
+//    over the command port and reads the screen (Xlib, one pixel at the
+//    control's centre every 2 ms) until it no longer shows the background.
 // 2. CPU while a live 1920x1080 30 fps RTSP stream shows, in the same run
 //    on the same stream: the program showing it in its window; `ffmpeg -i URL
 //    -f null -` (decode only); `ffplay` in a window of the control's size.
@@ -75,13 +75,13 @@ std::optional<area> video_area() {
   return area{window.x + 190, window.y + 110, window.width - 190, window.height - 250};
 }
 
-// Polls `done` every millisecond for up to `timeout_ms`.
+// Polls `done` every 2 ms for up to `timeout_ms`.
 template <class Done>
 bool wait_for(Done done, double timeout_ms) {
   const double end = bench::now_ms() + timeout_ms;
   while (!done()) {
     if (bench::now_ms() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
 }
@@ -116,7 +116,10 @@ std::optional<double> first_picture_ms(const std::string& exe, const std::string
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the start settles
   const double sent = bench::now_ms();
   if (!phone.send_all(url)) return std::nullopt;
-  const bool shown = wait_for([&] { return !background(); }, 10000);
+  // One pixel a read: Xvfb answers the reads on the thread that also draws
+  // the program's paints, so reading more would hold the picture back.
+  const bool shown = wait_for(
+      [&] { return s.pixel(video->x + points[0][0], video->y + points[0][1]) != kBackground; }, 10000);
   const double at = bench::now_ms();
   p.end();
   if (!shown) return std::nullopt;
@@ -191,8 +194,8 @@ int main(int argc, char** argv) {
   std::string r;
   r += "## \"Show my camera\": play word to the first picture on screen\n\n";
   r += "The built `lessonmate`, started afresh for each run; a phone sends the address of the 1920x1080 30 fps "
-       "stream of the RTSP test server (127.0.0.1) over the command port, and the screen (Xlib, three points of "
-       "control 1724) is read every millisecond until it no longer shows the control's background. Time from "
+       "stream of the RTSP test server (127.0.0.1) over the command port, and the screen (Xlib, the centre of "
+       "control 1724) is read every 2 ms until it no longer shows the control's background. Time from "
        "just before the `send()` to that screen read.\n\n";
   r += "| runs | median ms | each run ms |\n|---|---|---|\n";
   r += "| " + std::to_string(first.size()) + " | " + bench::fixed(bench::median(first)) + " | " + each + " |\n\n";

@@ -9,14 +9,6 @@
 
 class frame_sink {
  public:
-  struct size {
-    int width = 0, height = 0;
-  };
-
   virtual ~frame_sink() = default;
   virtual void present(std::shared_ptr<const video_frame> frame) = 0;
-  // The size the sink shows pictures at, so that the converter scales them
-  // once, in its single pass; {0, 0} (the default) keeps the stream's own
-  // size. Called on the decoding thread before each picture is converted.
-  virtual size shown_size() const { return {}; }
 };

@@ -1,6 +1,6 @@
 // Turns decoded FFmpeg pictures into shown pictures (video_frame) in one
 // swscale pass, straight into the 32-bit rows the video surface paints,
-// optionally scaled to the size it paints at. The conversion context is kept
+// at the picture's own size or scaled. The conversion context is kept
 // while the picture's size, pixel format, range and colour matrix stay the
 // same, and the shown pictures are reused once nobody else holds them.
 // Owned by one decoding procedure and used on its thread only.

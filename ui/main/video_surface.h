@@ -1,8 +1,8 @@
 // video_surface: the stream player as the main window sees it. It runs a
 // stream_player whose decoding thread hands each finished picture here,
-// already converted at the control's size; the newest picture wins, and the
+// already in the 32-bit rows cairo paints; the newest picture wins, and the
 // UI thread is asked to repaint control 1724, which then paints it with
-// cairo over the whole control, turned by 180 degrees. Failures are shown in
+// cairo, stretched over the whole control and turned by 180 degrees. Failures are shown in
 // one modeless message box at a time, on the UI thread.
 // Made by the main window once its controls exist (a video_player seam), owned
 // by it; play, stop_all and the destructor run on the UI thread, present and
@@ -56,11 +56,8 @@ class video_surface final : public video_player, private frame_sink {
   struct shared_state;
 
   void present(std::shared_ptr<const video_frame> frame) override;
-  size shown_size() const override;
   void report(const std::string& message);
   void on_paint(wxPaintEvent& e);
-  void on_size(wxSizeEvent& e);
-  void note_size();
   // The default failure_box: at most one box on the screen (see the .cpp).
   void show_failure_box(const std::string& message);
 
