@@ -1,7 +1,8 @@
 // Google Benchmark figures of the parts the end-to-end figures are made of:
-// the picture converter (conversion context, bicubic RGB24, shown-picture
-// layout), the shown-picture layout alone, a conversion context alone, the
-// video surface's cairo paint of one picture onto the window's video area,
+// the picture converter (one swscale pass into the shown 32-bit rows, at the
+// picture's own size and scaled to the window's video area), a conversion
+// context alone, the video surface's cairo paint of one picture onto the
+// window's video area,
 // and one command word's way through the listener's batch handling, the
 // adapter's queue and the hub's dispatch (what one pump tick does per word).
 #include <benchmark/benchmark.h>
@@ -51,17 +52,27 @@ void picture_sizes(benchmark::internal::Benchmark* b) {
   b->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 }
 
+// Arguments: picture width, height, shown width, height (0: the picture's).
 void BM_picture_converter_convert(benchmark::State& state) {
   const frame_ptr picture = make_yuv_picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   picture_converter converter;
-  std::shared_ptr<const video_frame> shown;
   for (auto _ : state) {
-    if (converter.convert(*picture, shown) != picture_converter::outcome::converted) state.SkipWithError("failed");
+    // The shown picture is let go of at once, as the surface does with all
+    // but the newest: the converter reuses it.
+    std::shared_ptr<const video_frame> shown;
+    if (converter.convert(*picture, shown, static_cast<int>(state.range(2)), static_cast<int>(state.range(3))) !=
+        picture_converter::outcome::converted)
+      state.SkipWithError("failed");
     benchmark::DoNotOptimize(shown);
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_picture_converter_convert)->Apply(picture_sizes);
+BENCHMARK(BM_picture_converter_convert)
+    ->Args({1280, 720, 0, 0})
+    ->Args({1920, 1080, 0, 0})
+    ->Args({1920, 1080, 811, 437})
+    ->Args({1920, 1080, 1730, 830})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_conversion_context_make_and_free(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
@@ -74,17 +85,6 @@ void BM_conversion_context_make_and_free(benchmark::State& state) {
 }
 BENCHMARK(BM_conversion_context_make_and_free)->Apply(picture_sizes);
 
-void BM_make_video_frame(benchmark::State& state) {
-  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  const std::size_t row = static_cast<std::size_t>((w + 15) & ~15) * 3;
-  std::vector<std::uint8_t> rgb(row * static_cast<std::size_t>(h), 77);
-  for (auto _ : state) {
-    video_frame f = make_video_frame(rgb.data(), w, h, row);
-    benchmark::DoNotOptimize(f.pixels.data());
-  }
-}
-BENCHMARK(BM_make_video_frame)->Apply(picture_sizes);
-
 // The video area of the main window at its smallest size is about 740 x 350;
 // at a full-HD screen's maximised window about 1730 x 830.
 void BM_paint_video_picture(benchmark::State& state) {
@@ -93,6 +93,7 @@ void BM_paint_video_picture(benchmark::State& state) {
   video_frame picture;
   picture.width = w;
   picture.height = h;
+  picture.stride = w;
   picture.pixels.assign(static_cast<std::size_t>(w) * h, 0x336699);
   cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, area_w, area_h);
   cairo_t* cr = cairo_create(target);
@@ -104,6 +105,8 @@ void BM_paint_video_picture(benchmark::State& state) {
   cairo_surface_destroy(target);
 }
 BENCHMARK(BM_paint_video_picture)
+    ->Args({811, 437, 811, 437})
+    ->Args({1730, 830, 1730, 830})
     ->Args({1280, 720, 740, 350})
     ->Args({1920, 1080, 740, 350})
     ->Args({1920, 1080, 1730, 830})

@@ -22,6 +22,7 @@ echo "=== build (Release) in $build ==="
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLM_BUILD_BENCH=ON -DLM_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target lessonmate bench_components bench_command_latency \
   bench_video_throughput bench_program_startup
+cmake --build "$build" -j"$(nproc)" --target bench_live_video
 bin=$build/bench
 
 work=$(mktemp -d /tmp/lm_bench_XXXXXX)
@@ -106,6 +107,10 @@ echo "=== video throughput and lag ==="
 }
 # FFmpeg's own stream descriptions stay in the log; the figures were noted.
 grep '^\[bench\]' "$work/video.err" || true
+
+echo "=== live video: first picture and CPU beside ffmpeg and ffplay ==="
+"$bin/bench_live_video" "$report" "$build/ui/main/lessonmate" --rtsp "$live" --runs 5 \
+  --seconds 10 >"$work/live.out" || status=1
 
 echo "=== start-up and memory ==="
 "$bin/bench_program_startup" "$report" "$build/ui/main/lessonmate" --rtsp "$live" --runs 5 \

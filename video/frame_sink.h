@@ -1,7 +1,7 @@
 // Where a decoding thread hands its finished pictures. Implemented by the
 // video surface (which keeps only the newest) and by tests. present() is
-// called on the decoding threads, from several at once when several streams
-// play; it must return quickly and must not touch a window directly.
+// called on the decoding thread; it must return quickly and must not touch a
+// window directly.
 #pragma once
 #include <memory>
 

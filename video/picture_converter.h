@@ -1,15 +1,17 @@
-// Turns decoded FFmpeg pictures into shown pictures (video_frame): RGB24
-// through a bicubic conversion context made and freed for every picture, with
-// the two chroma planes of a planar three-plane YUV picture exchanged first,
-// into one RGB buffer that lives as long as the converter.
+// Turns decoded FFmpeg pictures into shown pictures (video_frame) in one
+// swscale pass, straight into the 32-bit rows the video surface paints,
+// at the picture's own size or scaled. The conversion context is kept
+// while the picture's size, pixel format, range and colour matrix stay the
+// same, and the shown pictures are reused once nobody else holds them.
 // Owned by one decoding procedure and used on its thread only.
 #pragma once
-#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "video/video_frame.h"
 
 struct AVFrame;
+struct SwsContext;
 
 class picture_converter {
  public:
@@ -20,29 +22,29 @@ class picture_converter {
   picture_converter(const picture_converter&) = delete;
   picture_converter& operator=(const picture_converter&) = delete;
 
-  // Sizes the RGB buffer (height rows of width x 3 bytes, top-down);
-  // false when the size is not a picture's or the memory cannot be had.
-  bool reserve(int width, int height);
-
-  // Converts `picture` into the RGB buffer (resized first when the stream's
-  // picture size changed) and builds `shown` from it. `picture` is read only.
-  outcome convert(const AVFrame& picture, std::shared_ptr<const video_frame>& shown);
-
-  // True for the pixel formats whose second and third planes are exchanged:
-  // planar YUV with exactly three planes (no alpha, palette, RGB or hardware
-  // formats, whose planes mean something else or do not exist).
-  static bool exchanges_chroma(int pixel_format);
+  // Converts `picture` into `shown`, `width` x `height` pixels (the
+  // picture's own size when either is 0 or less). Colours follow the
+  // picture's own range (limited, or full as MJPEG cameras send) and colour
+  // matrix (BT.601 unless the picture names another). `picture` is read only.
+  outcome convert(const AVFrame& picture, std::shared_ptr<const video_frame>& shown, int width = 0, int height = 0);
 
  private:
-  struct av_buffer_free {
-    void operator()(std::uint8_t* p) const;
+  struct scaler_free {
+    void operator()(SwsContext* s) const;
   };
-  struct av_frame_free_ {
-    void operator()(AVFrame* f) const;
+  // What a conversion context was made for.
+  struct scaler_key {
+    int source_width = 0, source_height = 0, source_format = -1, full_range = 0, matrix = 0;
+    int width = 0, height = 0;
+    bool operator==(const scaler_key&) const = default;
   };
 
-  std::unique_ptr<std::uint8_t, av_buffer_free> buffer_;
-  std::unique_ptr<AVFrame, av_frame_free_> rgb_;  // points into buffer_
-  int width_ = 0;
-  int height_ = 0;
+  // A shown picture of that size that nobody else holds, or a new one.
+  std::shared_ptr<video_frame> free_picture(int width, int height);
+
+  std::unique_ptr<SwsContext, scaler_free> scaler_;
+  scaler_key key_;
+  // The pictures handed out lately: the surface holds at most the newest and
+  // the one it paints, so a few serve a whole stream.
+  std::vector<std::shared_ptr<video_frame>> pool_;
 };

@@ -1,6 +1,9 @@
-// Runs the decoding threads of the live video: each play() starts one more
-// thread on its own copy of the address; stop_all() sets the stop-video flag
-// of every thread running at that moment, and the destructor waits for them.
+// Runs the live video: one stream at a time, on one decoding thread. A play()
+// replaces the stream that plays: the stream is told to stop, and the thread
+// goes on to the newest address once it has; addresses sent in between are
+// never opened. stop_all() ends the stream and the thread. Once play() or
+// stop_all() has returned, no picture or failure of an earlier stream
+// reaches the sink or the report callback.
 // Owned by the main window's video surface (or a test); play, stop_all,
 // wait_all and the destructor are called on the owner's thread, running() on
 // any. The sink and the report callback must outlive the player.
@@ -8,50 +11,54 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <list>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "video/frame_sink.h"
 #include "video/stream_decoder.h"
 
-class stream_player {
+// The decoding thread's name (and so that of the threads FFmpeg starts from
+// it), as /proc/<pid>/task/<tid>/comm shows it.
+inline constexpr char kDecodingThreadName[] = "lm-video";
+
+class stream_player : private frame_sink {
  public:
   stream_player(frame_sink& sink, failure_report report);
-  // Stops every thread and waits for it: nothing touches the sink or the
-  // report callback after this returns.
+  // Stops the stream and waits for the thread: nothing touches the sink or
+  // the report callback after this returns.
   ~stream_player();
   stream_player(const stream_player&) = delete;
   stream_player& operator=(const stream_player&) = delete;
 
-  // Starts a further decoding thread for `url`; running threads go on.
+  // Plays `url` (the phone's text, handed on unchanged) instead of whatever
+  // plays now. Returns at once; a stream that blocks in a network call sees
+  // its stop through FFmpeg's interrupt callback.
   void play(const std::string& url);
-  // Ends every running thread ("stopplay", closing). Returns at once: the
-  // threads see the flag at their next packet, or inside a blocking network
-  // call through FFmpeg's interrupt callback. A play() after it is not
-  // affected.
+  // Ends the stream ("stopplay", closing). Returns at once; the thread ends
+  // shortly after.
   void stop_all();
-  // Waits until every thread started so far has ended.
+  // Waits until the decoding thread has ended (after stop_all()).
   void wait_all();
-  // Threads that have not ended yet.
+  // Decoding threads that have not ended yet: 0 or 1.
   std::size_t running() const { return running_.load(); }
 
  private:
-  // Each thread has its own stop-video flag, so that a play() right after a
-  // stop_all() cannot revive a stream that has not seen its flag yet.
-  struct decoding_thread {
-    std::atomic<std::uint8_t> stop{0};
-    std::atomic<bool> ended{false};
-    std::thread thread;
-  };
-
-  void join_ended();
+  void run();
+  // frame_sink, for the stream being decoded: forwards to sink_ only while
+  // that stream is still the one asked for.
+  void present(std::shared_ptr<const video_frame> frame) override;
+  void forward_report(const std::string& message);
 
   frame_sink& sink_;
   const failure_report report_;
-  std::mutex mutex_;  // guards threads_
-  std::list<std::unique_ptr<decoding_thread>> threads_;
+  std::mutex mutex_;                    // guards pending_, thread_, worker_alive_, and the hand-overs
+  std::optional<std::string> pending_;  // the address to play next
+  // Set while the stream being decoded is no longer wanted; cleared (under
+  // the mutex) when the thread takes the next address.
+  std::atomic<std::uint8_t> stop_{0};
+  bool worker_alive_ = false;
+  std::thread thread_;
   std::atomic<std::size_t> running_{0};
 };

@@ -1,8 +1,10 @@
-// One decoded picture as the video surface shows it before its stretch:
-// the RGB24 bytes of the decoder's conversion laid out as a bottom-up 24-bit
-// bitmap read as blue, green, red, turned into top-down rows of 32-bit
-// 0x00RRGGBB words (cairo's RGB24 layout), ready to be stretched and mirrored.
-// Made on a decoding thread, then shared read-only with the UI thread.
+// One decoded picture as the video surface paints it: rows of 32-bit
+// 0x00RRGGBB words (cairo's RGB24 layout; the top byte is not read), top row
+// first, in the source's own orientation; the surface turns it by 180 degrees
+// while it paints. Rows are `stride` words apart (padded, so that the
+// converter's SIMD code finishes every row and may use aligned stores).
+// Made by the picture converter on a decoding thread, then shared read-only
+// with the UI thread; the converter reuses it once nobody else holds it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,20 +13,12 @@
 struct video_frame {
   int width = 0;
   int height = 0;
-  // width x height words, row y (top to bottom on screen) at y * width.
+  int stride = 0;  // words from one row to the next, >= width
+  // stride x height words, row y (top to bottom of the source) at y * stride.
   std::vector<std::uint32_t> pixels;
 
-  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * stride + x] & 0xFFFFFFu; }
 };
-
-// Builds the shown picture from `rgb`: `height` rows of `width` pixels of 3
-// bytes, top-down, `row_bytes` apart (RGB24 as the converter wrote it).
-// The bytes are read as a bitmap would read them: a bitmap of positive height
-// holds its bottom row first, so rgb row 0 ends up at the bottom, and each
-// pixel's three bytes are blue, green, red. A bitmap row is padded to a
-// multiple of 4 bytes; reading each row at its own offset keeps widths such as
-// 642 (3 x 642 bytes) from shearing.
-video_frame make_video_frame(const std::uint8_t* rgb, int width, int height, std::size_t row_bytes);
 
 // The 0x00RRGGBB word's parts.
 constexpr int red_of(std::uint32_t px) { return static_cast<int>((px >> 16) & 0xFF); }

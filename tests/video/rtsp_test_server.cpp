@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -55,7 +56,12 @@ const test_clips& get_test_clips() {
     const std::string box = ",drawbox=x=0:y=0:w=" + std::to_string(kMarkerWidth) +
                             ":h=" + std::to_string(kMarkerHeight) + ":color=white:t=fill";
     const std::string size = ":s=" + std::to_string(kClipWidth) + "x" + std::to_string(kClipHeight) + ":r=25";
-    test_clips c{d + "/marker.mkv", d + "/red.mkv", d + "/wide.mkv", d + "/short.mkv", d + "/tone.mkv"};
+    test_clips c;
+    c.marker = d + "/marker.mkv";
+    c.red = d + "/red.mkv";
+    c.wide = d + "/wide.mkv";
+    c.short_clip = d + "/short.mkv";
+    c.tone = d + "/tone.mkv";
     make_clip(h264_clip("color=c=black" + size + ":d=30" + box), h264, c.marker);
     make_clip(h264_clip("color=c=0xFF0000" + size + ":d=30"), h264, c.red);
     make_clip(h264_clip("color=c=black:s=" + std::to_string(kWideWidth) + "x240:r=25:d=30,drawbox=x=" +
@@ -64,6 +70,34 @@ const test_clips& get_test_clips() {
               h264, c.wide);
     make_clip(h264_clip("color=c=black" + size + ":d=1" + box), h264, c.short_clip);
     make_clip("-f lavfi -i 'sine=frequency=440:duration=30'", "-c:a pcm_s16le", c.tone);
+
+    // Colour bars: six RGB patches stacked, then converted by the ffmpeg
+    // command to each stream's pixel format. RTP carries JPEG with the
+    // standard Huffman tables only, so the encoder must use them.
+    std::string bars;
+    for (int i = 0; i < 6; ++i) {
+      char colour[16];
+      std::snprintf(colour, sizeof colour, "0x%02X%02X%02X", kBars[i].red, kBars[i].green, kBars[i].blue);
+      bars += "color=c=" + std::string(colour) + ":s=" + std::to_string(kBarSize) + "x" + std::to_string(kBarSize) +
+              ":r=25:d=10,format=rgb24[p" + std::to_string(i) + "];";
+    }
+    bars += "[p0][p1][p2]hstack=3[top];[p3][p4][p5]hstack=3[bottom];[top][bottom]vstack";
+    c.bars_yuv420p = d + "/bars_yuv420p.mkv";
+    c.bars_nv12 = d + "/bars_nv12.mkv";
+    c.bars_mjpeg = d + "/bars_mjpeg.mkv";
+    make_clip(h264_clip(bars), h264, c.bars_yuv420p);
+    make_clip(h264_clip(bars), "-c:v libx264 -pix_fmt nv12 -preset ultrafast -g 25", c.bars_nv12);
+    make_clip(h264_clip(bars), "-c:v mjpeg -huffman default -pix_fmt yuvj420p -q:v 2", c.bars_mjpeg);
+
+    const std::string marker10 = "color=c=black" + size + ":d=10" + box;
+    c.marker_h265 = d + "/marker_h265.mkv";
+    c.marker_bframes = d + "/marker_bframes.mkv";
+    c.marker_audio_first = d + "/marker_audio_first.mkv";
+    make_clip(h264_clip(marker10), "-c:v libx265 -pix_fmt yuv420p -preset ultrafast -g 25 -x265-params log-level=error",
+              c.marker_h265);
+    make_clip(h264_clip(marker10), "-c:v libx264 -pix_fmt yuv420p -preset veryfast -g 25 -bf 2", c.marker_bframes);
+    make_clip("-f lavfi -i 'sine=frequency=440:duration=10' " + h264_clip(marker10),
+              "-map 0:a -map 1:v -c:a pcm_s16le " + h264, c.marker_audio_first);
     return c;
   }();
   return clips;
@@ -77,7 +111,13 @@ rtsp_test_server::rtsp_test_server() {
                                    "red=video:" + c.red,
                                    "wide=video:" + c.wide,
                                    "short=video:" + c.short_clip,
-                                   "tone=audio:" + c.tone};
+                                   "tone=audio:" + c.tone,
+                                   "bars_yuv420p=video:" + c.bars_yuv420p,
+                                   "bars_nv12=video:" + c.bars_nv12,
+                                   "bars_mjpeg=jpeg:" + c.bars_mjpeg,
+                                   "h265=h265:" + c.marker_h265,
+                                   "bframes=video:" + c.marker_bframes,
+                                   "audio_first=audio_video:" + c.marker_audio_first};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -150,4 +190,33 @@ int unused_loopback_port() {
   getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
   close(s);
   return ntohs(a.sin_port);
+}
+
+silent_listener::silent_listener() {
+  socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (socket_ < 0 || bind(socket_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(socket_, 64) != 0 ||
+      getsockname(socket_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    throw std::runtime_error("silent listener not started");
+  port_ = ntohs(a.sin_port);
+  thread_ = std::thread([this] {
+    while (!ending_.load()) {
+      pollfd pfd{socket_, POLLIN, 0};
+      if (poll(&pfd, 1, 20) <= 0) continue;
+      const int c = accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      accepted_.push_back(c);
+      connections_.fetch_add(1);
+    }
+  });
+}
+
+silent_listener::~silent_listener() {
+  ending_.store(true);
+  thread_.join();
+  for (const int c : accepted_) close(c);
+  close(socket_);
 }

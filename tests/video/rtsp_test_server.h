@@ -5,6 +5,9 @@
 #pragma once
 #include <string>
 #include <sys/types.h>
+
+#include <atomic>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,6 +38,13 @@ struct test_clips {
   std::string short_clip;
   // 16-bit PCM tone and no picture, 30 s.
   std::string tone;
+  // Colour bars (kBars: 3 x 2 patches of 128 x 128), 10 s each: H.264 made
+  // from yuv420p and from nv12 pictures, and Motion JPEG in full-range
+  // yuvj420p as cameras send it.
+  std::string bars_yuv420p, bars_nv12, bars_mjpeg;
+  // The marker picture, 10 s each: H.265; H.264 with B-frames; a PCM track
+  // before an H.264 track.
+  std::string marker_h265, marker_bframes, marker_audio_first;
 };
 const test_clips& get_test_clips();
 
@@ -43,8 +53,19 @@ inline constexpr int kClipWidth = 320, kClipHeight = 240;
 inline constexpr int kMarkerWidth = 80, kMarkerHeight = 60;
 inline constexpr int kWideWidth = 642, kStripeLeft = 300, kStripeWidth = 8;
 
+// The colour bars' patches, row by row (top: red, green, blue; bottom:
+// white, grey, skin), each kBarSize pixels square.
+struct bar_colour {
+  const char* name;
+  int red, green, blue;
+};
+inline constexpr bar_colour kBars[6] = {{"red", 255, 0, 0},       {"green", 0, 255, 0},   {"blue", 0, 0, 255},
+                                        {"white", 255, 255, 255}, {"grey", 128, 128, 128}, {"skin", 224, 172, 105}};
+inline constexpr int kBarSize = 128, kBarsWidth = 3 * kBarSize, kBarsHeight = 2 * kBarSize;
+
 // Serves every clip of get_test_clips() under its own path: /marker, /red,
-// /wide, /short, /tone. Each client gets its clip from the start.
+// /wide, /short, /tone, /bars_yuv420p, /bars_nv12, /bars_mjpeg, /h265,
+// /bframes, /audio_first. Each client gets its clip from the start.
 class rtsp_test_server {
  public:
   rtsp_test_server();
@@ -70,3 +91,26 @@ class rtsp_test_server {
 
 // A loopback port on which nothing listens (bound and closed again).
 int unused_loopback_port();
+
+// A TCP listener on 127.0.0.1 that accepts every connection, counts it, keeps
+// it open and never sends a byte: a server that stopped answering, and the
+// witness that an address was (or was not) connected to.
+class silent_listener {
+ public:
+  silent_listener();
+  ~silent_listener();
+  silent_listener(const silent_listener&) = delete;
+  silent_listener& operator=(const silent_listener&) = delete;
+
+  int port() const { return port_; }
+  // Connections accepted so far.
+  int connections() const { return connections_.load(); }
+
+ private:
+  int socket_ = -1;
+  int port_ = 0;
+  std::atomic<int> connections_{0};
+  std::atomic<bool> ending_{false};
+  std::vector<int> accepted_;  // the accepting thread's
+  std::thread thread_;
+};

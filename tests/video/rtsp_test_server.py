@@ -3,7 +3,11 @@
 
 Usage: rtsp_test_server.py MOUNT=KIND:FILE ...
   KIND video: a Matroska file with one H.264 track, sent as RTP H.264;
-  KIND audio: a Matroska file with one 16-bit PCM track, sent as RTP L16.
+  KIND h265: a Matroska file with one H.265 track, sent as RTP H.265;
+  KIND jpeg: a Matroska file with one Motion JPEG track, sent as RTP JPEG;
+  KIND audio: a Matroska file with one 16-bit PCM track, sent as RTP L16;
+  KIND audio_video: a Matroska file with a 16-bit PCM and an H.264 track,
+    announced audio first.
 Binds 127.0.0.1 on a free port and prints "port N" on its first output line.
 Every client gets the clip from its start (the media is not shared). Runs
 until its standard input closes (the test that started it has ended) or it is
@@ -20,8 +24,14 @@ from gi.repository import GLib, Gst, GstRtspServer  # noqa: E402
 LAUNCH = {
     "video": '( filesrc location="{file}" ! matroskademux ! h264parse config-interval=-1'
              " ! rtph264pay name=pay0 pt=96 )",
+    "h265": '( filesrc location="{file}" ! matroskademux ! h265parse config-interval=-1'
+            " ! rtph265pay name=pay0 pt=96 )",
+    "jpeg": '( filesrc location="{file}" ! matroskademux ! jpegparse ! rtpjpegpay name=pay0 pt=26 )',
     "audio": '( filesrc location="{file}" ! matroskademux ! audioconvert'
              " ! rtpL16pay name=pay0 pt=97 )",
+    "audio_video": '( filesrc location="{file}" ! matroskademux name=d'
+                   " d.audio_0 ! queue ! audioconvert ! rtpL16pay name=pay0 pt=97"
+                   " d.video_0 ! queue ! h264parse config-interval=-1 ! rtph264pay name=pay1 pt=96 )",
 }
 
 

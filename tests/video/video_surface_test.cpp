@@ -7,7 +7,9 @@
 #include <signal.h>
 
 #include <chrono>
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -34,11 +36,10 @@ constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
 constexpr wxp::colorref kBackground = 0xC0C0C0;
 
 // A picture as the decoder hands it over for a clip with a white block in
-// its top-left corner: the rows are already turned, so the block lies in the
-// bottom rows, at the left.
-video_frame turned_marker(int width, int height, int block_width, int block_height) {
-  video_frame f{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, kBlack)};
-  for (int y = height - block_height; y < height; ++y)
+// its top-left corner (the source's orientation).
+video_frame marker_picture(int width, int height, int block_width, int block_height) {
+  video_frame f{width, height, width, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, kBlack)};
+  for (int y = 0; y < block_height; ++y)
     for (int x = 0; x < block_width; ++x) f.pixels[y * width + x] = kWhite;
   return f;
 }
@@ -79,11 +80,10 @@ bool screen_is_red(wxp::colorref c) { return wxp::red_of(c) > 200 && wxp::green_
 
 }  // namespace
 
-// The picture fills the whole area whatever its aspect ratio, mirrored left
-// to right: the block of the turned picture's bottom-left shows at the
-// bottom-right, so the source's top-left corner ends up bottom-right.
-TEST(PaintVideoPicture, StretchesOverTheWholeAreaMirrored) {
-  const video_frame marker = turned_marker(32, 24, 8, 6);
+// The picture fills the whole area whatever its aspect ratio, turned by 180
+// degrees: the source's top-left corner ends up bottom-right.
+TEST(PaintVideoPicture, StretchesOverTheWholeAreaTurned) {
+  const video_frame marker = marker_picture(32, 24, 8, 6);
   for (const auto& [w, h] : {std::pair{320, 240}, std::pair{500, 100}, std::pair{64, 480}, std::pair{32, 24}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     const painted p(marker, w, h);
@@ -97,7 +97,7 @@ TEST(PaintVideoPicture, StretchesOverTheWholeAreaMirrored) {
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{0, h - 1}}) EXPECT_EQ(p.at(x, y), kBlack);
   }
   // Colours pass unchanged.
-  const video_frame orange{4, 4, std::vector<std::uint32_t>(16, 0xFF3F10)};
+  const video_frame orange{4, 4, 4, std::vector<std::uint32_t>(16, 0xFF3F10)};
   const painted p(orange, 90, 70);
   for (const auto& [x, y] : {std::pair{0, 0}, std::pair{45, 35}, std::pair{89, 69}}) EXPECT_EQ(p.at(x, y), 0xFF3F10u);
 }
@@ -105,9 +105,9 @@ TEST(PaintVideoPicture, StretchesOverTheWholeAreaMirrored) {
 // A 642-pixel-wide picture (no multiple of 4 bytes at 3 bytes a pixel) keeps
 // a vertical stripe vertical: no shear.
 TEST(PaintVideoPicture, WidePictureWithoutShear) {
-  video_frame stripe{642, 24, std::vector<std::uint32_t>(642 * 24, kBlack)};
+  video_frame stripe{642, 24, 656, std::vector<std::uint32_t>(656 * 24, kBlack)};
   for (int y = 0; y < 24; ++y)
-    for (int x = 300; x < 308; ++x) stripe.pixels[y * 642 + x] = kWhite;
+    for (int x = 300; x < 308; ++x) stripe.pixels[y * 656 + x] = kWhite;
   const painted p(stripe, 642, 240);
   for (int y : {0, 1, 120, 238, 239}) {
     for (int x = 335; x <= 340; ++x) EXPECT_EQ(p.at(x, y), kWhite) << x << "," << y;  // 641 - 306 .. 641 - 301
@@ -197,16 +197,53 @@ TEST_F(VideoSurface, ShowsTheStreamTurnedAndTheBackgroundAfterAStop) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// True colours on the screen: colour bars (red, green, blue, white, grey,
+// skin) sent over RTSP as H.264 made from yuv420p and from nv12 pictures and
+// as full-range Motion JPEG; each patch, read from the screen at its turned
+// position, is within 8 per channel of the source.
+TEST_F(VideoSurface, ShowsTheSourceColoursAtTheTurnedPosition) {
+  constexpr int w = 480, h = 320;
+  resize_control(w, h);
+  for (const char* path : {"bars_yuv420p", "bars_nv12", "bars_mjpeg"}) {
+    SCOPED_TRACE(path);
+    const auto patch_at = [&](int i) {
+      // Source centre of patch i, turned by 180 degrees and scaled.
+      const int cx = (i % 3) * kBarSize + kBarSize / 2, cy = (i / 3) * kBarSize + kBarSize / 2;
+      return pixel(w - 1 - cx * w / kBarsWidth, h - 1 - cy * h / kBarsHeight);
+    };
+    const auto matches = [&](int i, int tolerance) {
+      const wxp::colorref c = patch_at(i);
+      return near_rgb(wxp::red_of(c), wxp::green_of(c), wxp::blue_of(c), kBars[i].red, kBars[i].green,
+                      kBars[i].blue, tolerance);
+    };
+    surface_->play(server_->url(path));
+    EXPECT_TRUE(toolkit_test::wait_for(
+        [&] {
+          for (int i = 0; i < 6; ++i)
+            if (!matches(i, 8)) return false;
+          return true;
+        },
+        20s));
+    for (int i = 0; i < 6; ++i) {
+      const wxp::colorref c = patch_at(i);
+      EXPECT_TRUE(matches(i, 8)) << kBars[i].name << " shows " << wxp::red_of(c) << "," << wxp::green_of(c) << ","
+                                 << wxp::blue_of(c);
+    }
+    surface_->stop_all();
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
 // Failures reach the message box with their exact text, on the UI thread.
 TEST_F(VideoSurface, ShowsFailuresOnTheUiThread) {
-  surface_->play(server_->url("tone"));
-  surface_->play(server_->url("no/such/stream"));
-  surface_->play("file:///etc/passwd?rtsp");
-  ASSERT_TRUE(toolkit_test::wait_for([&] { return boxes_.size() == 3; }, 20s));
-  std::vector<std::string> texts = boxes_;
-  std::sort(texts.begin(), texts.end());
-  EXPECT_EQ(texts, (std::vector<std::string>{stream_message::no_video_stream, stream_message::open_failed,
-                                             stream_message::open_failed}));
+  const std::string addresses[] = {server_->url("tone"), server_->url("no/such/stream"), "file:///etc/passwd?rtsp"};
+  for (const std::string& address : addresses) {
+    const std::size_t before = boxes_.size();
+    surface_->play(address);
+    ASSERT_TRUE(toolkit_test::wait_for([&] { return boxes_.size() == before + 1; }, 20s));
+  }
+  EXPECT_EQ(boxes_, (std::vector<std::string>{stream_message::no_video_stream, stream_message::open_failed,
+                                              stream_message::open_failed}));
   for (const auto& id : box_threads_) EXPECT_EQ(id, std::this_thread::get_id());
   EXPECT_FALSE(surface_->picture());
 }
@@ -296,4 +333,162 @@ TEST(LessonMateProgram, ShowsThePhonesStreamInTheVideoSurface) {
   const auto status = app.wait(20s);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << app.err();
+}
+
+namespace {
+
+// The real program's main window on the test display, found by its caption
+// (no window manager there, so the window is its client area).
+struct program_window {
+  std::string id;
+  wxp::rect area;
+
+  bool find() {
+    const auto found = test_support::run("xdotool search --onlyvisible --name '^LessonMate$' 2>/dev/null | head -n1");
+    if (found.status != 0 || found.out.empty()) return false;
+    id = found.out;
+    const auto shell = test_support::run("xdotool getwindowgeometry --shell " + id);
+    int x = 0, y = 0, w = 0, h = 0;
+    for (const auto& line : test_support::lines(shell.out)) {
+      if (line.rfind("X=", 0) == 0) x = std::atoi(line.c_str() + 2);
+      if (line.rfind("Y=", 0) == 0) y = std::atoi(line.c_str() + 2);
+      if (line.rfind("WIDTH=", 0) == 0) w = std::atoi(line.c_str() + 6);
+      if (line.rfind("HEIGHT=", 0) == 0) h = std::atoi(line.c_str() + 7);
+    }
+    area = {x, y, x + w, y + h};
+    return w > 0 && h > 0;
+  }
+  // Control 1724: 190 from the left, 110 from the top, 0 from the right and
+  // 140 from the bottom of the client area; (fx, fy) a fraction of it.
+  wxp::colorref video_pixel(double fx, double fy) const {
+    const wxp::rect video{area.left + 190, area.top + 110, area.right, area.bottom - 140};
+    return wxp::screen_pixel(
+        {video.left + static_cast<int>(fx * video.width()), video.top + static_cast<int>(fy * video.height())});
+  }
+};
+
+// Decoding threads of process `pid` now: the player's, and FFmpeg's threads
+// started from it, which inherit its name (the toolkit's own threads come
+// and go and are not counted).
+std::size_t threads_of(pid_t pid) {
+  std::size_t n = 0;
+  std::error_code ignored;
+  for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/task", ignored), end;
+       !ignored && it != end; it.increment(ignored))
+    if (test_support::read_file(it->path() / "comm").rfind(kDecodingThreadName, 0) == 0) ++n;
+  return n;
+}
+
+// Top-level windows of process `pid` on the screen (the main window and any
+// message box).
+int visible_windows_of(pid_t pid) {
+  const auto found = test_support::run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+  return static_cast<int>(test_support::lines(found.out).size());
+}
+
+}  // namespace
+
+// A phone that sends 200 play words in a burst to the real program: never
+// more than two streams' worth of decoding threads at once (measured against
+// one stream's), the window keeps working, the last address is the one that
+// plays, and "stopplay" then ends every decoding thread within a second.
+TEST(LessonMateProgram, ABurstOfPlayWordsPlaysTheLastWithAtMostTwoStreams) {
+  REQUIRE_GUI();
+  if (test_support::run("command -v xdotool").status != 0) GTEST_SKIP() << "xdotool missing";
+  rtsp_test_server server;
+  silent_listener listener;
+  const unsigned short port = test_support::free_port();
+  test_support::program app(LM_PROGRAM, port);
+  ASSERT_GT(app.pid(), 0);
+  test_support::phone phone(port, 30s);
+  ASSERT_TRUE(phone.connected());
+  program_window window;
+  ASSERT_TRUE(toolkit_test::wait_for([&] { return window.find(); }, 30s));
+  EXPECT_TRUE(toolkit_test::wait_for([&] { return window.video_pixel(0.5, 0.5) == kBackground; }, 10s));
+  const auto red_shown = [&] {
+    return screen_is_red(window.video_pixel(0.2, 0.2)) && screen_is_red(window.video_pixel(0.8, 0.8));
+  };
+  const auto marker_shown = [&] {
+    return screen_is(window.video_pixel(0.9, 0.9), kWhite) && screen_is(window.video_pixel(0.5, 0.5), kBlack);
+  };
+
+  const std::size_t idle = threads_of(app.pid());
+  EXPECT_EQ(idle, 0u);
+  // One stream's threads, as the program runs them.
+  ASSERT_TRUE(phone.send_word(server.url("marker")));
+  ASSERT_TRUE(toolkit_test::wait_for(marker_shown, 30s));
+  const std::size_t one_stream = threads_of(app.pid()) - idle;
+  EXPECT_GE(one_stream, 1u);
+
+  std::atomic<bool> sampling{true};
+  std::atomic<std::size_t> most{0};
+  std::thread sampler([&] {
+    while (sampling.load()) {
+      const std::size_t n = threads_of(app.pid());
+      if (n > most.load()) most.store(n);
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  const std::string at = "127.0.0.1:" + std::to_string(listener.port());
+  for (int i = 0; i < 199; ++i) {
+    const std::string words[] = {server.url("marker"), "rtsp://" + at + "/silent", server.url("no/such/stream"),
+                                 "tcp://" + at + "?rtsp"};
+    ASSERT_TRUE(phone.send_word(words[i % 4], 2ms));
+  }
+  std::this_thread::sleep_for(700ms);  // the last word arrives as a batch of its own
+  ASSERT_TRUE(phone.send_word(server.url("red"), 0ms));
+  EXPECT_TRUE(toolkit_test::wait_for(red_shown, 30s));
+  EXPECT_EQ(listener.connections() > 0, true);  // some of the burst's addresses were tried
+  sampling.store(false);
+  sampler.join();
+  EXPECT_LE(most.load(), idle + 2 * one_stream) << "idle " << idle << ", one stream " << one_stream;
+
+  ASSERT_TRUE(phone.send_word("stopplay", 0ms));
+  const auto stop_sent = std::chrono::steady_clock::now();
+  EXPECT_TRUE(toolkit_test::wait_for([&] { return threads_of(app.pid()) <= idle; }, 1s));
+  EXPECT_LT(std::chrono::steady_clock::now() - stop_sent, 1100ms);
+  app.signal(SIGTERM);
+  const auto status = app.wait(20s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << app.err();
+}
+
+// 500 failing addresses leave at most one message box on the screen at any
+// moment (later failures replace its text), and SIGTERM still ends the
+// program promptly while the box is open.
+TEST(LessonMateProgram, FailuresShowOneBoxAtATimeAndTheProgramStillEnds) {
+  REQUIRE_GUI();
+  if (test_support::run("command -v xdotool").status != 0) GTEST_SKIP() << "xdotool missing";
+  const unsigned short port = test_support::free_port();
+  test_support::program app(LM_PROGRAM, port);
+  ASSERT_GT(app.pid(), 0);
+  test_support::phone phone(port, 30s);
+  ASSERT_TRUE(phone.connected());
+  program_window window;
+  ASSERT_TRUE(toolkit_test::wait_for([&] { return window.find(); }, 30s));
+  ASSERT_EQ(visible_windows_of(app.pid()), 1);
+
+  std::atomic<bool> sampling{true};
+  std::atomic<int> most{0};
+  std::thread sampler([&] {
+    while (sampling.load()) {
+      const int n = visible_windows_of(app.pid());
+      if (n > most.load()) most.store(n);
+    }
+  });
+  const std::string refused = "rtsp://127.0.0.1:" + std::to_string(unused_loopback_port()) + "/cam";
+  for (int i = 0; i < 500; ++i) ASSERT_TRUE(phone.send_word(refused + std::to_string(i), 1ms));
+  EXPECT_TRUE(toolkit_test::wait_for([&] { return visible_windows_of(app.pid()) == 2; }, 10s));
+  std::this_thread::sleep_for(1s);
+  sampling.store(false);
+  sampler.join();
+  EXPECT_LE(most.load(), 2);
+  EXPECT_EQ(visible_windows_of(app.pid()), 2);
+
+  const auto start = std::chrono::steady_clock::now();
+  app.signal(SIGTERM);
+  const auto status = app.wait(5s);
+  ASSERT_TRUE(status.has_value()) << "still running 5 s after SIGTERM with a failure box open";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << app.err();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }

@@ -2,7 +2,7 @@
 // address into the video surface (control 1724), and stop every stream.
 // The window makes one player once its controls exist, handing it the video
 // surface, and calls it on the UI thread only. The player's own decoding
-// threads may draw into the surface only until stop_all() has returned.
+// thread may draw into the surface only until stop_all() has returned.
 // no_video_player, the default, plays nothing.
 #pragma once
 #include <string>
@@ -11,8 +11,9 @@ class video_player {
  public:
   virtual ~video_player() = default;
 
-  // Message id 1281: starts decoding `url` (the phone's whole text, handed
-  // on unchanged) on a thread of the player; returns at once.
+  // Message id 1281: plays `url` (the phone's whole text, handed on
+  // unchanged) instead of the stream that plays now, on the player's
+  // decoding thread; returns at once.
   virtual void play(const std::string& url) = 0;
   // Message id 1282 ("stopplay"), window close and window destruction: every
   // running stream ends. Must not block the UI thread for long; when the

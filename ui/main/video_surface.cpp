@@ -1,14 +1,19 @@
 #include "ui/main/video_surface.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
 
 #include <mutex>
 #include <utility>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/dcclient.h>
+#include <wx/dialog.h>
 #include <wx/graphics.h>
-#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/weakref.h>
 
 struct video_surface::shared_state {
   std::mutex mutex;
@@ -20,27 +25,56 @@ struct video_surface::shared_state {
 
 namespace {
 
-void standard_message_box(const std::string& message) {
-  const wxString caption = wxTheApp ? wxTheApp->GetAppDisplayName() : wxString();
-  wxMessageBox(wxString::FromUTF8(message), caption, wxOK);
-}
+// The failure box: the application's name as caption, the text and an OK
+// button, like the toolkit's standard message box, but modeless: it runs no
+// event loop of its own, so boxes cannot stack up in nested loops and a close
+// of the main window (or SIGTERM) ends the program while one is open. OK or
+// its close button destroys it.
+class failure_dialog final : public wxDialog {
+ public:
+  failure_dialog(wxWindow* parent, const wxString& text)
+      : wxDialog(parent, wxID_ANY, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), wxDefaultPosition,
+                 wxDefaultSize, wxDEFAULT_DIALOG_STYLE) {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    text_ = new wxStaticText(this, wxID_ANY, text);
+    column->Add(text_, 0, wxALL, 16);
+    auto* ok = new wxButton(this, wxID_OK, "OK");
+    column->Add(ok, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    SetSizerAndFit(column);
+    ok->SetDefault();
+    ok->SetFocus();
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, wxID_OK);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
+    CentreOnParent();
+  }
+  void set_text(const wxString& text) {
+    text_->SetLabel(text);
+    GetSizer()->Fit(this);
+  }
+
+ private:
+  wxStaticText* text_;
+};
 
 }  // namespace
 
 void paint_video_picture(cairo_t* cr, const video_frame& picture, int width, int height) {
   if (picture.width <= 0 || picture.height <= 0 || width <= 0 || height <= 0) return;
-  // The rows are whole 32-bit words, so cairo's stride is exactly width x 4.
-  // cairo only reads the pixels here.
+  // cairo only reads the pixels here; the rows are whole 32-bit words,
+  // `stride` words apart.
   cairo_surface_t* source = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(picture.pixels.data())), CAIRO_FORMAT_RGB24,
-      picture.width, picture.height, picture.width * 4);
+      picture.width, picture.height, picture.stride * 4);
   cairo_save(cr);
-  // Mirrored: the picture's left edge lands on the area's right edge.
-  cairo_translate(cr, width, 0);
-  cairo_scale(cr, -static_cast<double>(width) / picture.width, static_cast<double>(height) / picture.height);
+  // Turned by 180 degrees: mirrored in both directions.
+  cairo_translate(cr, width, height);
+  cairo_scale(cr, -static_cast<double>(width) / picture.width, -static_cast<double>(height) / picture.height);
   cairo_set_source_surface(cr, source, 0, 0);
   cairo_pattern_t* pattern = cairo_get_source(cr);
-  cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+  // At the control's own size every pixel lands on a pixel: the nearest
+  // one is exact and saves the filter's work.
+  const bool same_size = picture.width == width && picture.height == height;
+  cairo_pattern_set_filter(pattern, same_size ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
   // The edge pixels reach the area's edges instead of fading out.
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -52,7 +86,7 @@ void paint_video_picture(cairo_t* cr, const video_frame& picture, int width, int
 
 video_surface::video_surface(wxWindow* control, failure_box show)
     : control_(control),
-      show_(show ? std::move(show) : failure_box(&standard_message_box)),
+      show_(show ? std::move(show) : failure_box([this](const std::string& m) { show_failure_box(m); })),
       state_(std::make_shared<shared_state>()),
       player_(*this, [this](const std::string& message) { report(message); }) {
   // Bound after the control's own painter, so it runs first; with no
@@ -111,6 +145,27 @@ void video_surface::present(std::shared_ptr<const video_frame> frame) {
     }
     control->Refresh(false);
   });
+}
+
+void video_surface::show_failure_box(const std::string& message) {
+  const wxString text = wxString::FromUTF8(message);
+  // One box at a time: a later failure replaces the text of the open one.
+  if (auto* open = static_cast<failure_dialog*>(box_.get())) {
+    open->set_text(text);
+    open->Raise();
+    return;
+  }
+  auto* box = new failure_dialog(wxGetTopLevelParent(control_), text);
+  box_ = box;
+  box->Show();
+  // The main window runs modally and holds GTK's input grab; the box takes
+  // the grab over while it is open (without an event loop of its own), or
+  // its button could not be pressed. GTK's own call, looked up in the
+  // running process: the toolkit has loaded GTK, and one call does not
+  // warrant its development headers.
+  using set_modal_call = void (*)(void* window, int modal);
+  static const auto set_modal = reinterpret_cast<set_modal_call>(dlsym(RTLD_DEFAULT, "gtk_window_set_modal"));
+  if (set_modal && box->GetHandle()) set_modal(box->GetHandle(), 1);
 }
 
 void video_surface::report(const std::string& message) {
