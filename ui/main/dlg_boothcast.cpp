@@ -167,6 +167,10 @@ DlgBoothcast::DlgBoothcast(boothcast_parts parts)
 }
 
 DlgBoothcast::~DlgBoothcast() {
+  // Once the hook is gone no thread queues a pump request any more; one
+  // still queued is dropped with the window's other pending calls.
+  adapter_->set_wake_up({});
+  DeletePendingEvents();
   stop_requests();
   kill_timer(pump_timer);
   kill_timer(station_timer);
@@ -233,6 +237,7 @@ bool DlgBoothcast::on_init_dialog() {
 
   for (int id : subscribed_ids()) subscribe(id);
   adapter_->set_window(this);
+  adapter_->set_wake_up([this] { request_pump(); });
   for (std::uint32_t colour : palette()) crt_tool::set_colorref_to_list(colour);
 
   lock_overlay_.Create(this);
@@ -391,6 +396,7 @@ void DlgBoothcast::on_timer(int id) {
 
 void DlgBoothcast::pump() {
   kill_timer(pump_timer);
+  pumping_ = true;
   take_pairing_result();
   if (close_requested_ && close_requested_()) on_close();
   int id = 0;
@@ -398,7 +404,24 @@ void DlgBoothcast::pump() {
   // A handler that ends the window (quit UI) ends the drain too: nothing
   // after it would be shown.
   while (!ended_ && adapter_->get_message(id, record)) message_hub::get_instance().dispatch({id, record});
+  pumping_ = false;
   if (!ended_) set_timer(pump_timer, pump_period_ms);
+}
+
+// A posting wakes the UI thread through the toolkit's own thread-safe queue
+// of calls, so a phone's word is handled at once instead of at the next
+// tick. Postings in a burst share one queued call.
+void DlgBoothcast::request_pump() {
+  if (!pump_requested_.exchange(true)) CallAfter([this] { on_pump_request(); });
+}
+
+void DlgBoothcast::on_pump_request() {
+  // Cleared before the drain: a posting after this point queues a new call.
+  pump_requested_.store(false);
+  // Inside a drain (a handler's modal box) the running drain takes the
+  // report once the box closes; after quit UI nothing more is handled.
+  if (pumping_ || ended_) return;
+  pump();
 }
 
 // ---- closing -------------------------------------------------------------------
