@@ -30,6 +30,7 @@
 #include "platform/wx/dialog_window.h"
 #include "present/slide_show.h"
 #include "platform/wx/image.h"
+#include "platform/wx/ui_thread_caller.h"
 #include "ui/dialogs/dlg_go_on_air.h"
 #include "ui/dialogs/dlg_login.h"
 #include "ui/dialogs/dlg_user_lock.h"
@@ -152,8 +153,11 @@ class DlgBoothcast : public platform::wx::dialog_window, public MessageHandler, 
   void apply_anchors();
   void take_pairing_result();
 
-  // The pump: timer 0 every 20 ms, and at once when a report is posted.
+  // Timer 0, every 20 ms: the pairing result, the close request, a drain.
   void pump();
+  // Hands every queued report to the hub, in order; also run at once when
+  // a report is posted.
+  void drain();
   // The adapter's wake-up hook (any thread): asks the UI thread to pump.
   void request_pump();
   // UI thread: the pump that request_pump asked for.
@@ -227,6 +231,7 @@ class DlgBoothcast : public platform::wx::dialog_window, public MessageHandler, 
   // One pump request at a time waits in the UI thread's queue; postings
   // while it waits are drained by it.
   std::atomic<bool> pump_requested_{false};
+  std::unique_ptr<platform::wx::ui_thread_caller> ui_calls_ = std::make_unique<platform::wx::ui_thread_caller>();
 
   // The pairing code is made off the UI thread (the address lookup may wait
   // on a name server); the pump picks the result up.
