@@ -1,12 +1,15 @@
 // message_adapter: the one way worker threads report to the main window. Each
-// posting stamps its window id into the record's "id" and queues a copy; the
-// window drains the queue on its 20 ms timer and hands each report to the
-// message hub. Created on first get_instance, released by the application
+// posting stamps its window id into the record's "id", queues a copy and
+// calls the window's wake-up hook, so the window drains the queue at once;
+// its 20 ms timer drains it too, as a safety net. The window hands each
+// report to the message hub. Created on first get_instance, released by the application
 // after the window's modal run and after every worker thread has stopped.
 // All operations may be called from any thread.
 #pragma once
 
 #include "core/base_value.h"
+
+#include <functional>
 
 class message_window;
 
@@ -83,6 +86,14 @@ public:
     virtual void post_next_page(base_value& record) = 0;       // 1284
     virtual void post_esc_fullscreen(base_value& record) = 0;  // 1285
     virtual void post_fullscreen(base_value& record) = 0;      // 1286
+    // The window's wake-up: called on the posting thread after each posting,
+    // once the report is in the queue and no queue lock is held. It runs
+    // under the hook's own lock: it asks the window thread to drain (a
+    // thread-safe toolkit call) and must never post or change the hook. An
+    // empty function removes it. Returns only
+    // when no call of the hook it replaces is running any more, so a window
+    // may go away once it has removed its hook.
+    virtual void set_wake_up(std::function<void()> wake_up) = 0;
 
 protected:
     message_adapter() = default;

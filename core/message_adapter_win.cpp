@@ -4,9 +4,21 @@
 
 void message_adapter_win::post(int id, base_value& record)
 {
-    BcstSimpleLock::Guard hold(queue_lock_);
-    record.write_int_value(message_id_key, id);
-    queue_.push_back(record);
+    {
+        BcstSimpleLock::Guard hold(queue_lock_);
+        record.write_int_value(message_id_key, id);
+        queue_.push_back(record);
+    }
+    // The report is in the queue before the window is woken, so the drain
+    // the hook asks for finds it.
+    std::lock_guard<std::mutex> hold(wake_up_lock_);
+    if (wake_up_) wake_up_();
+}
+
+void message_adapter_win::set_wake_up(std::function<void()> wake_up)
+{
+    std::lock_guard<std::mutex> hold(wake_up_lock_);
+    wake_up_ = std::move(wake_up);
 }
 
 bool message_adapter_win::get_message(int& id, base_value& record)

@@ -1,6 +1,6 @@
 // message_adapter_win: the window implementation of message_adapter: a FIFO
-// of report copies under one lock, and the target window for the synchronous
-// message-box request. Owned by message_adapter::get_instance /
+// of report copies under one lock, the window's wake-up hook under another,
+// and the target window for the synchronous message-box request. Owned by message_adapter::get_instance /
 // release_instance; any thread may call it.
 #pragma once
 
@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
+#include <mutex>
 
 class message_adapter_win final : public message_adapter {
 public:
@@ -32,6 +34,7 @@ public:
     void post_next_page(base_value& record) override;
     void post_esc_fullscreen(base_value& record) override;
     void post_fullscreen(base_value& record) override;
+    void set_wake_up(std::function<void()> wake_up) override;
 
 private:
     void post(int id, base_value& record);
@@ -39,4 +42,7 @@ private:
     std::deque<base_value> queue_;
     BcstSimpleLock queue_lock_;
     std::atomic<message_window*> window_{nullptr};
+    // Held while the hook runs, so removing it waits for a running call.
+    std::mutex wake_up_lock_;
+    std::function<void()> wake_up_;
 };

@@ -19,7 +19,15 @@ words=${LM_BENCH_WORDS:-1000}
 bash scripts/install_deps.sh --test
 
 echo "=== build (Release) in $build ==="
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLM_BUILD_BENCH=ON -DLM_BUILD_TESTS=OFF >/dev/null
+# Rebuilds of unchanged sources come from the compiler cache when there is one.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+# The compile commands give the compiler load of the latency run its command.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLM_BUILD_BENCH=ON -DLM_BUILD_TESTS=OFF \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target lessonmate bench_components bench_command_latency \
   bench_video_throughput bench_program_startup
 cmake --build "$build" -j"$(nproc)" --target bench_live_video
@@ -28,11 +36,44 @@ bin=$build/bench
 work=$(mktemp -d /tmp/lm_bench_XXXXXX)
 xvfb_pid=""
 server_pid=""
+load_pids=()
 cleanup() {
+  stop_compiler_load
   exec 9>&- 2>/dev/null || true
   [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null || true
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
+}
+# A compiler on every core: each core runs g++ on the main window's source
+# (its real command from the build, output thrown away) over and over, each
+# loop in a process group of its own so that it ends with its compiler.
+start_compiler_load() {
+  /usr/bin/python3 - "$build/compile_commands.json" >"$work/compile.sh" <<'EOF'
+import json, shlex, sys
+for entry in json.load(open(sys.argv[1])):
+    if entry["file"].endswith("ui/main/dlg_boothcast.cpp"):
+        args = shlex.split(entry["command"])
+        # No compiler cache (it would answer at once) and no object file.
+        if "ccache" in args[0]:
+            args = args[1:]
+        out = args.index("-o")
+        args[out + 1] = "/dev/null"
+        print("cd " + shlex.quote(entry["directory"]) + " && " + shlex.join(args))
+        break
+EOF
+  [[ -s "$work/compile.sh" ]] || { echo "no compile command for the compiler load" >&2; return 1; }
+  for _ in $(seq "$(nproc)"); do
+    setsid bash -c "while :; do bash '$work/compile.sh' >/dev/null 2>&1; done" &
+    load_pids+=($!)
+  done
+  # Let every compiler get going.
+  sleep 3
+}
+stop_compiler_load() {
+  local pid
+  for pid in "${load_pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+  for pid in "${load_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  load_pids=()
 }
 trap cleanup EXIT
 
@@ -96,8 +137,17 @@ else
   status=1
 fi
 
-echo "=== command latency ==="
-"$bin/bench_command_latency" "$report" "$words" >"$work/latency.out" || status=1
+echo "=== command latency: idle, beside a compiler on every core, while a 1080p stream plays ==="
+"$bin/bench_command_latency" "$report" --header --words "$words" --condition "(a) idle" --goal-p99 5 \
+  >"$work/latency.out" || status=1
+start_compiler_load || status=1
+"$bin/bench_command_latency" "$report" --words "$words" --goal-p99 15 \
+  --condition "(b) beside $(nproc) compilers (g++ of the main window's source, one per core)" \
+  >>"$work/latency.out" || status=1
+stop_compiler_load
+"$bin/bench_command_latency" "$report" --words "$words" --goal-p99 15 --rtsp "$live" \
+  --condition "(c) while a 1920x1080 30 fps RTSP stream plays in the window" >>"$work/latency.out" || status=1
+echo >>"$report"
 
 echo "=== video throughput and lag ==="
 "$bin/bench_video_throughput" "$report" --clip "1280x720=$work/clip720.mkv" --clip "1920x1080=$work/clip1080.mkv" \

@@ -10,13 +10,13 @@ build_pkgs=(
   libsqlite3-dev libsqlitecpp-dev libinih-dev
   libqrencode-dev libasio-dev libcurl4-openssl-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libcairo2-dev
-  libwxgtk3.2-dev
+  libwxgtk3.2-dev libglib2.0-dev
   libreoffice-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 run_pkgs=( xdg-utils libreoffice-impress )
 test_pkgs=(
-  xvfb xauth xdotool sqlite3 zbar-tools openssl python3 ffmpeg imagemagick tesseract-ocr
+  xvfb xauth xdotool libxtst-dev sqlite3 zbar-tools openssl python3 ffmpeg imagemagick tesseract-ocr
   python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   clang libclang-rt-14-dev

@@ -94,11 +94,9 @@ constexpr auto show_start_timeout = std::chrono::seconds(15);
 // takes its first slide's steps only once that slide is set up (measured:
 // lost at once, kept after 100 ms and later).
 constexpr auto settle_after_start = std::chrono::milliseconds(300);
-// The same holds for every slide the show enters (measured: a step 0 ms
-// after the index changed was lost, 100 ms after it was kept). A step that
-// changes no slide (a click animation, the end of the show) is given
-// step_change_timeout.
-constexpr auto slide_entry_time = std::chrono::milliseconds(200);
+// The same holds for every slide the show enters: see
+// impress_options::slide_entry_time. A step that changes no slide (a click
+// animation, the end of the show) is given step_change_timeout.
 constexpr auto step_change_timeout = std::chrono::milliseconds(400);
 constexpr auto connect_retry = std::chrono::milliseconds(100);
 // terminate() normally returns well within this; a hung office is killed.
@@ -288,8 +286,9 @@ private:
 
 class impress_view final : public present::slide_show_view {
 public:
-    explicit impress_view(Reference<css::presentation::XSlideShowController> controller)
-        : controller_(std::move(controller)) {}
+    impress_view(Reference<css::presentation::XSlideShowController> controller,
+                 std::chrono::milliseconds slide_entry_time)
+        : controller_(std::move(controller)), slide_entry_time_(slide_entry_time) {}
 
     // Click animations are steps of their own, as the show's own "next"
     // does.
@@ -316,7 +315,7 @@ private:
             while (std::chrono::steady_clock::now() < until) {
                 if (!controller_->isRunning()) return;  // stepped past the end
                 if (controller_->getCurrentSlideIndex() != before) {
-                    std::this_thread::sleep_for(slide_entry_time);
+                    std::this_thread::sleep_for(slide_entry_time_);
                     return;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -325,11 +324,13 @@ private:
     }
 
     Reference<css::presentation::XSlideShowController> controller_;
+    std::chrono::milliseconds slide_entry_time_;
 };
 
 class impress_presentation final : public present::presentation {
 public:
-    explicit impress_presentation(Reference<css::presentation::XPresentation2> show) : show_(std::move(show)) {}
+    impress_presentation(Reference<css::presentation::XPresentation2> show, std::chrono::milliseconds slide_entry_time)
+        : show_(std::move(show)), slide_entry_time_(slide_entry_time) {}
 
     void run_show(bool with_animation) override {
         guarded([&] {
@@ -361,11 +362,12 @@ public:
             return c.is() && c->isRunning() ? c : Reference<css::presentation::XSlideShowController>();
         });
         if (!controller.is()) throw present::automation_error(text_show_not_running, "");
-        return std::make_unique<impress_view>(std::move(controller));
+        return std::make_unique<impress_view>(std::move(controller), slide_entry_time_);
     }
 
 private:
     Reference<css::presentation::XPresentation2> show_;
+    std::chrono::milliseconds slide_entry_time_;
 };
 
 class impress_program final : public present::presentation_program {
@@ -467,7 +469,7 @@ public:
             }
             std::this_thread::sleep_for(settle_after_load);
             Reference<css::presentation::XPresentation2> show(supplier->getPresentation(), UNO_QUERY_THROW);
-            return std::make_unique<impress_presentation>(std::move(show));
+            return std::make_unique<impress_presentation>(std::move(show), options_.slide_entry_time);
         });
     }
 

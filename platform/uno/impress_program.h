@@ -22,6 +22,9 @@ struct impress_options {
     std::string profile_folder;
     // How long the office may take to answer after it was started.
     std::chrono::milliseconds start_timeout = std::chrono::seconds(60);
+    // After a step changed the slide, the show's next step waits this long:
+    // the show drops a step that arrives while it still enters the slide.
+    std::chrono::milliseconds slide_entry_time = std::chrono::milliseconds(200);
 };
 
 std::unique_ptr<present::presentation_program> make_impress_program(impress_options options = {});

@@ -215,6 +215,82 @@ private:
     std::thread ui_;
 };
 
+TEST(MessageAdapter, WakeUpRunsAfterEachPostingWithItsReportAlreadyQueued)
+{
+    message_adapter_win adapter;
+    // The hook drains as the woken window would: each call must find the
+    // report of its own posting.
+    std::vector<int> found;
+    adapter.set_wake_up([&] {
+        int id = -1;
+        base_value r;
+        found.push_back(adapter.get_message(id, r) ? id : -1);
+    });
+    std::vector<int> posted;
+    for (const auto& p : kPostings) {
+        base_value r;
+        (adapter.*p.op)(r);
+        posted.push_back(p.id);
+    }
+    EXPECT_EQ(found, posted);
+
+    // Without a hook a posting wakes nobody and its report waits for the
+    // timer's drain.
+    adapter.set_wake_up({});
+    base_value r;
+    adapter.post_next_page(r);
+    EXPECT_EQ(found.size(), posted.size());
+    int id = 0;
+    EXPECT_TRUE(adapter.get_message(id, r));
+    EXPECT_EQ(id, 1284);
+}
+
+TEST(MessageAdapter, RemovingTheWakeUpWaitsForACallStillRunning)
+{
+    // The window removes its hook before it goes away; a worker thread's
+    // call that is still running must finish first, or it would reach a
+    // destroyed window.
+    message_adapter_win adapter;
+    std::mutex m;
+    std::condition_variable cv;
+    bool entered = false, release = false;
+    std::atomic<bool> hook_running{false};
+    adapter.set_wake_up([&] {
+        hook_running = true;
+        std::unique_lock<std::mutex> hold(m);
+        entered = true;
+        cv.notify_all();
+        cv.wait(hold, [&] { return release; });
+        hook_running = false;
+    });
+    std::thread worker([&] {
+        base_value r;
+        adapter.post_next_page(r);
+    });
+    {
+        std::unique_lock<std::mutex> hold(m);
+        ASSERT_TRUE(cv.wait_for(hold, std::chrono::seconds(10), [&] { return entered; }));
+    }
+    std::atomic<bool> removed{false};
+    bool hook_ran_past_removal = false;
+    std::thread remover([&] {
+        adapter.set_wake_up({});
+        hook_ran_past_removal = hook_running.load();
+        removed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(removed.load());
+    {
+        std::lock_guard<std::mutex> hold(m);
+        release = true;
+    }
+    cv.notify_all();
+    worker.join();
+    remover.join();
+    EXPECT_TRUE(removed.load());
+    EXPECT_FALSE(hook_ran_past_removal);
+}
+
 TEST(MessageAdapter, MessageBoxBlocksUntilTheWindowAnswers)
 {
     message_adapter_win a;

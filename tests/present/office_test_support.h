@@ -29,9 +29,11 @@ inline const std::vector<std::string>& slide_colours() {
     return colours;
 }
 
-// A three-slide presentation as flat ODF: each slide a solid background of
-// its own colour and one big word ("ONE", "TWO", "THREE").
-inline std::string three_slide_deck() {
+// A presentation of `count` slides as flat ODF: each slide a solid
+// background, the colours of slide_colours() in turn (so two slides in a row
+// always differ), and one big word ("ONE", "TWO", "THREE", then the slide's
+// number).
+inline std::string slide_deck(std::size_t count) {
     static const char* const words[] = {"ONE", "TWO", "THREE"};
     std::ostringstream x;
     x << R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -68,17 +70,20 @@ inline std::string three_slide_deck() {
  <office:body>
   <office:presentation>
 )";
-    for (std::size_t i = 0; i < 3; ++i) {
-        x << "   <draw:page draw:name=\"slide" << i + 1 << "\" draw:style-name=\"dp" << i
+    for (std::size_t i = 0; i < count; ++i) {
+        x << "   <draw:page draw:name=\"slide" << i + 1 << "\" draw:style-name=\"dp" << i % 3
           << "\" draw:master-page-name=\"Default\">\n"
           << "    <draw:frame draw:style-name=\"gr1\" svg:x=\"1cm\" svg:y=\"3cm\" svg:width=\"26cm\" "
              "svg:height=\"9cm\"><draw:text-box><text:p text:style-name=\"P1\">"
-          << words[i] << "</text:p></draw:text-box></draw:frame>\n"
+          << (i < 3 ? std::string(words[i]) : std::to_string(i + 1)) << "</text:p></draw:text-box></draw:frame>\n"
           << "   </draw:page>\n";
     }
     x << "  </office:presentation>\n </office:body>\n</office:document>\n";
     return x.str();
 }
+
+// The three-slide deck of the slide-show tests.
+inline std::string three_slide_deck() { return slide_deck(3); }
 
 // Runs a command line through the shell; its exit status.
 inline int run(const std::string& command) {

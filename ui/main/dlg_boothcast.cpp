@@ -168,6 +168,10 @@ DlgBoothcast::DlgBoothcast(boothcast_parts parts)
 }
 
 DlgBoothcast::~DlgBoothcast() {
+  // Once the hook is gone no thread queues a pump request any more; one
+  // still queued is dropped.
+  adapter_->set_wake_up({});
+  ui_calls_.reset();
   stop_requests();
   kill_timer(pump_timer);
   kill_timer(station_timer);
@@ -234,6 +238,7 @@ bool DlgBoothcast::on_init_dialog() {
 
   for (int id : subscribed_ids()) subscribe(id);
   adapter_->set_window(this);
+  adapter_->set_wake_up([this] { request_pump(); });
   for (std::uint32_t colour : palette()) crt_tool::set_colorref_to_list(colour);
 
   lock_overlay_.Create(this);
@@ -406,15 +411,41 @@ void DlgBoothcast::on_timer(int id) {
 }
 
 void DlgBoothcast::pump() {
+  // A tick while a woken drain shows a modal box waits for the next one.
+  if (pumping_) return;
   kill_timer(pump_timer);
   take_pairing_result();
   if (close_requested_ && close_requested_()) on_close();
+  drain();
+  if (!ended_) set_timer(pump_timer, pump_period_ms);
+}
+
+void DlgBoothcast::drain() {
+  pumping_ = true;
   int id = 0;
   base_value record;
   // A handler that ends the window (quit UI) ends the drain too: nothing
   // after it would be shown.
   while (!ended_ && adapter_->get_message(id, record)) message_hub::get_instance().dispatch({id, record});
-  if (!ended_) set_timer(pump_timer, pump_period_ms);
+  pumping_ = false;
+}
+
+// A posting wakes the UI thread through its main loop's thread-safe wake-up,
+// so a phone's word is handled at once instead of at the next tick, also
+// while a video keeps the loop busy with redraws. Postings in a burst share
+// one queued call.
+void DlgBoothcast::request_pump() {
+  if (!pump_requested_.exchange(true)) ui_calls_->post([this] { on_pump_request(); });
+}
+
+void DlgBoothcast::on_pump_request() {
+  // Cleared before the drain: a posting after this point queues a new call.
+  pump_requested_.store(false);
+  // Inside a drain (a handler's modal box) the running drain takes the
+  // report once the box closes; after quit UI nothing more is handled. The
+  // timer keeps its own beat.
+  if (pumping_ || ended_) return;
+  drain();
 }
 
 // ---- closing -------------------------------------------------------------------

@@ -1,8 +1,9 @@
 // DlgBoothcast: the program's one top-level window (template 102, caption
 // "LessonMate"). It paints the heading (the PC's LAN address) and the pairing
 // code, hosts the video surface and the button that opens a presentation,
-// drains the core-to-window adapter every 20 ms and acts on each report, and
-// answers the adapter's synchronous message-box request.
+// drains the core-to-window adapter as soon as a report is posted (and every
+// 20 ms, as a safety net) and acts on each report, and answers the adapter's
+// synchronous message-box request.
 // Owned by the application object, which runs it modally; every member
 // function runs on the UI thread, except send_message (any thread).
 //
@@ -29,6 +30,7 @@
 #include "platform/wx/dialog_window.h"
 #include "present/slide_show.h"
 #include "platform/wx/image.h"
+#include "platform/wx/ui_thread_caller.h"
 #include "ui/dialogs/dlg_go_on_air.h"
 #include "ui/dialogs/dlg_login.h"
 #include "ui/dialogs/dlg_user_lock.h"
@@ -161,8 +163,15 @@ class DlgBoothcast : public platform::wx::dialog_window, public MessageHandler, 
   void apply_anchors();
   void take_pairing_result();
 
-  // The 20 ms pump (timer 0).
+  // Timer 0, every 20 ms: the pairing result, the close request, a drain.
   void pump();
+  // Hands every queued report to the hub, in order; also run at once when
+  // a report is posted.
+  void drain();
+  // The adapter's wake-up hook (any thread): asks the UI thread to pump.
+  void request_pump();
+  // UI thread: the pump that request_pump asked for.
+  void on_pump_request();
 
   // Reports.
   void on_login_request(const base_value& record);
@@ -226,6 +235,13 @@ class DlgBoothcast : public platform::wx::dialog_window, public MessageHandler, 
   std::unique_ptr<present::slide_show> slides_;
   std::unique_ptr<video_player> video_;
   bool ended_ = false;
+  // True while the pump drains: a handler that runs a modal loop must not
+  // start a second drain (reports posted meanwhile follow in this one).
+  bool pumping_ = false;
+  // One pump request at a time waits in the UI thread's queue; postings
+  // while it waits are drained by it.
+  std::atomic<bool> pump_requested_{false};
+  std::unique_ptr<platform::wx::ui_thread_caller> ui_calls_ = std::make_unique<platform::wx::ui_thread_caller>();
 
   // The pairing code is made off the UI thread (the address lookup may wait
   // on a name server); the pump picks the result up.

@@ -1,8 +1,8 @@
 // The main window on the test display, with the shipped resources, the real
 // adapter and hub, and a stand-in core, slide show and player that record
 // what the window asks of them. Reports go in through the adapter exactly as
-// the core and the command listener post them; the window's 20 ms pump
-// takes them out.
+// the core and the command listener post them; the window's pump takes them
+// out, woken by each posting and on its 20 ms timer.
 #include "ui/main/dlg_boothcast.h"
 
 #include <signal.h>
@@ -91,6 +91,39 @@ class fake_player : public video_player {
 
 message_adapter& adapter() { return *message_adapter::get_instance(); }
 
+// The window with its 20 ms pump timer stopped (a tick kills the timer and
+// drains nothing), so only a posting's wake-up brings reports in. Notes each
+// id it handles and whether any was handled off the UI thread.
+class window_without_pump_timer : public DlgBoothcast {
+ public:
+  using DlgBoothcast::DlgBoothcast;
+
+  int handle(const handler_message& message) override {
+    handled.push_back(message.first);
+    if (!wxIsMainThread()) off_ui_thread = true;
+    return DlgBoothcast::handle(message);
+  }
+
+  std::vector<int> handled;
+  bool off_ui_thread = false;
+
+ protected:
+  void on_timer(int id) override {
+    if (id == pump_timer) {
+      kill_timer(pump_timer);
+      return;
+    }
+    DlgBoothcast::on_timer(id);
+  }
+};
+
+// Posts on a thread of its own, as the core and the command listener do.
+template <class Fn>
+void from_worker_thread(Fn fn) {
+  std::thread worker(fn);
+  worker.join();
+}
+
 CustomMessageBox* shown_box() {
   for (wxWindow* w : wxTopLevelWindows)
     if (auto* box = dynamic_cast<CustomMessageBox*>(w); box && box->IsShown()) return box;
@@ -118,15 +151,24 @@ class boothcast_window : public ::testing::Test {
     toolkit_test::wait_for([] { return false; }, 50ms);
   }
 
-  DlgBoothcast& open() {
+  template <class Window = DlgBoothcast>
+  Window& open() {
     boothcast_parts parts;
     parts.core = &core_;
     parts.make_slide_show = [this] { return std::make_unique<fake_slides>(seams_); };
     parts.make_video_player = [this](wxWindow* surface) { return std::make_unique<fake_player>(seams_, surface); };
-    window_ = std::make_unique<DlgBoothcast>(std::move(parts));
+    auto window = std::make_unique<Window>(std::move(parts));
+    Window& w = *window;
+    window_ = std::move(window);
     window_->create_modeless(nullptr);
     EXPECT_TRUE(toolkit_test::wait_shown(window_.get()));
-    return *window_;
+    return w;
+  }
+
+  window_without_pump_timer& open_without_pump_timer() {
+    window_without_pump_timer& w = open<window_without_pump_timer>();
+    w.kill_timer(DlgBoothcast::pump_timer);
+    return w;
   }
 
   // Posts a report and waits until the pump has handled it: a marker
@@ -442,6 +484,89 @@ TEST_F(boothcast_window, quit_ui_ends_the_window_and_says_so) {
   EXPECT_EQ(out, "app_instance quit done:quit UI done\n");
   toolkit_test::wait_for([] { return false; }, 100ms);
   EXPECT_TRUE(std::find(seams_.begin(), seams_.end(), "slides next") == seams_.end());
+}
+
+TEST_F(boothcast_window, reports_posted_by_a_worker_thread_reach_the_handler_with_the_pump_timer_stopped) {
+  window_without_pump_timer& w = open_without_pump_timer();
+  seams_.clear();
+  // One word alone, then a burst: each reaches the handler once, in the
+  // order posted, on the UI thread.
+  from_worker_thread([] {
+    base_value r;
+    adapter().post_next_page(r);
+  });
+  EXPECT_TRUE(toolkit_test::wait_for([&] { return w.handled.size() == 1; }, 10s));
+  std::vector<int> expected = {adapter_msg::next_page};
+  from_worker_thread([] {
+    for (int i = 0; i < 200; ++i) {
+      base_value r;
+      if (i % 2) {
+        adapter().post_next_page(r);
+      } else {
+        adapter().post_last_page(r);
+      }
+    }
+    base_value play;
+    play.write_string_value(adapter_key::play_url, "rtsp://127.0.0.1:8554/cam");
+    adapter().post_play_url(play);
+  });
+  for (int i = 0; i < 200; ++i) expected.push_back(i % 2 ? adapter_msg::next_page : adapter_msg::last_page);
+  expected.push_back(adapter_msg::play_url);
+  EXPECT_TRUE(toolkit_test::wait_for([&] { return w.handled.size() >= expected.size(); }, 10s));
+  EXPECT_EQ(w.handled, expected);
+  ASSERT_FALSE(seams_.empty());
+  EXPECT_EQ(seams_.back(), "play rtsp://127.0.0.1:8554/cam");
+  EXPECT_EQ(seams_.size(), 202u);
+
+  // "quit UI" stays the last report handled: one posted after it is not.
+  test_support::capture_stdout();
+  from_worker_thread([] {
+    base_value r;
+    adapter().post_next_page(r);
+    adapter().post_quit_ui(r);
+    adapter().post_last_page(r);
+  });
+  EXPECT_TRUE(toolkit_test::wait_for([&] { return !w.IsShown(); }, 10s));
+  toolkit_test::wait_for([] { return false; }, 100ms);
+  const std::string out = test_support::captured_stdout();
+  EXPECT_EQ(out, "app_instance quit done:quit UI done\n");
+  expected.push_back(adapter_msg::next_page);
+  expected.push_back(adapter_msg::quit_ui);
+  EXPECT_EQ(w.handled, expected);
+  EXPECT_FALSE(w.off_ui_thread);
+}
+
+TEST_F(boothcast_window, reports_posted_while_a_handler_shows_a_box_follow_it_in_order) {
+  // The wake-up of a posting made while a handler's modal box is open must
+  // not start a second drain under the box: the report is handled once the
+  // box has closed, after the report that opened it.
+  window_without_pump_timer& w = open_without_pump_timer();
+  seams_.clear();
+  std::vector<int> handled_under_box;
+  calls seams_under_box;
+  dialogs_test::window_watch watch([](wxWindow* top) { return dynamic_cast<CustomMessageBox*>(top) != nullptr; },
+                                   [&](wxWindow* top) {
+                                     from_worker_thread([] {
+                                       base_value r;
+                                       adapter().post_next_page(r);
+                                     });
+                                     // The UI thread serves the wake-up while the box is up.
+                                     toolkit_test::wait_for([] { return false; }, 150ms);
+                                     handled_under_box = w.handled;
+                                     seams_under_box = seams_;
+                                     dynamic_cast<CustomMessageBox*>(top)->end_dialog(pw::id_yes);
+                                   });
+  from_worker_thread([] {
+    base_value result;
+    result.write_int_value(adapter_key::ret_code, 100);
+    adapter().post_login_result(result);
+  });
+  EXPECT_TRUE(toolkit_test::wait_for([&] { return w.handled.size() >= 2; }, 10s));
+  EXPECT_TRUE(watch.acted());
+  EXPECT_EQ(handled_under_box, std::vector<int>{adapter_msg::login_result});
+  EXPECT_EQ(seams_under_box, calls{});
+  EXPECT_EQ(w.handled, (std::vector<int>{adapter_msg::login_result, adapter_msg::next_page}));
+  EXPECT_EQ(seams_, calls{"slides next"});
 }
 
 TEST_F(boothcast_window, commands_do_what_their_handlers_say) {
