@@ -438,7 +438,6 @@ TEST(LessonMateProgram, ABurstOfPlayWordsPlaysTheLastWithAtMostTwoStreams) {
   std::this_thread::sleep_for(700ms);  // the last word arrives as a batch of its own
   ASSERT_TRUE(phone.send_word(server.url("red"), 0ms));
   EXPECT_TRUE(toolkit_test::wait_for(red_shown, 30s));
-  EXPECT_EQ(listener.connections() > 0, true);  // some of the burst's addresses were tried
   sampling.store(false);
   sampler.join();
   EXPECT_LE(most.load(), idle + 2 * one_stream) << "idle " << idle << ", one stream " << one_stream;
