@@ -26,6 +26,7 @@ struct figures {
   int lost = 0;
   int runs_with_loss = 0;
   std::vector<double> step_ms;  // the layer's next() call, index change and spacing included
+  int unmoved = 0;              // steps after which the slide index had not changed
   std::string failure;
 };
 
@@ -52,9 +53,15 @@ figures measure(const std::string& deck, const std::string& profile, int spacing
     for (int r = 0; r < runs; ++r) {
       const int from = view->current_slide();
       for (int i = 0; i < steps; ++i) {
+        const int before = view->current_slide();
         const double t0 = bench::now_ms();
         view->next();
         f.step_ms.push_back(bench::now_ms() - t0);
+        if (view->current_slide() == before) {
+          ++f.unmoved;
+          bench::note("spacing %d ms, run %d: step %d did not change the slide within the layer's wait",
+                      spacing_ms, r + 1, i + 1);
+        }
       }
       // Whatever the show still carries out has long been done by then.
       std::this_thread::sleep_for(std::chrono::milliseconds(800));

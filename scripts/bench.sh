@@ -29,8 +29,7 @@ fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLM_BUILD_BENCH=ON -DLM_BUILD_TESTS=OFF \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target lessonmate bench_components bench_command_latency \
-  bench_video_throughput bench_program_startup
-cmake --build "$build" -j"$(nproc)" --target bench_live_video
+  bench_video_throughput bench_program_startup bench_live_video bench_slide_steps bench_slide_on_screen
 bin=$build/bench
 
 work=$(mktemp -d /tmp/lm_bench_XXXXXX)
@@ -148,6 +147,13 @@ stop_compiler_load
 "$bin/bench_command_latency" "$report" --words "$words" --goal-p99 15 --rtsp "$live" \
   --condition "(c) while a 1920x1080 30 fps RTSP stream plays in the window" >>"$work/latency.out" || status=1
 echo >>"$report"
+
+echo "=== slide shows: where the office drops a step; nextpage and the office's Right key to the screen ==="
+"$bin/bench_slide_steps" "$report" >"$work/slide_steps.out" 2>&1 || { status=1; tail -5 "$work/slide_steps.out" >&2; }
+"$bin/bench_slide_on_screen" "$report" >"$work/slide_screen.out" 2>&1 || {
+  status=1
+  tail -5 "$work/slide_screen.out" >&2
+}
 
 echo "=== video throughput and lag ==="
 "$bin/bench_video_throughput" "$report" --clip "1280x720=$work/clip720.mkv" --clip "1920x1080=$work/clip1080.mkv" \
