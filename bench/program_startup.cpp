@@ -205,9 +205,11 @@ int main(int argc, char** argv) {
       test_support::phone phone(port, std::chrono::seconds(10));
       if (phone.connected() && phone.send_all(rtsp)) {
         playing = sample(p, play_seconds);
-        phone.send_all("stopplay");
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        after = sample(p, 2);
+        // The sample after the stop is taken only when the stop was sent.
+        if (phone.send_all("stopplay")) {
+          std::this_thread::sleep_for(std::chrono::seconds(1));
+          after = sample(p, 2);
+        }
       }
     }
     const bool ended = p.end(std::chrono::seconds(10));

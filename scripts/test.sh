@@ -56,7 +56,8 @@ run_suite() {
 }
 
 echo "=== normal build ==="
-run_suite build/ci-normal
+# The benchmarks are built too (not run), so that they keep compiling warning-free.
+run_suite build/ci-normal -DLM_BUILD_BENCH=ON
 echo "=== AddressSanitizer + UndefinedBehaviorSanitizer build ==="
 run_suite build/ci-asan -DLM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 echo "=== engine alone, without the window toolkit ==="

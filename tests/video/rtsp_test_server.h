@@ -1,30 +1,20 @@
-// Test helpers of the live video: clips made with the ffmpeg command in a
-// temporary folder, and a real RTSP server on 127.0.0.1 serving them
+// Test helpers of the live video: clips made with the ffmpeg command and kept
+// in the build tree, and a real RTSP server on 127.0.0.1 serving them
 // (tests/video/rtsp_test_server.py under Debian's /usr/bin/python3 with the
 // GStreamer RTSP server). One test thread uses them at a time.
 #pragma once
 #include <string>
-#include <sys/types.h>
+
+#include "tests/support/process.h"
 
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
-// A temporary folder, removed with everything in it.
-class video_test_folder {
- public:
-  video_test_folder();
-  ~video_test_folder();
-  video_test_folder(const video_test_folder&) = delete;
-  video_test_folder& operator=(const video_test_folder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// The clips, made once per process. Video clips are H.264 (yuv420p) at
+// The clips, made once per build tree (kept in its clip folder and remade
+// when their recipes change) and looked up once per process. Video clips are H.264 (yuv420p) at
 // 25 pictures a second in Matroska files.
 struct test_clips {
   // 320 x 240 black with a white 80 x 60 block in the top-left corner, 30 s.
@@ -69,28 +59,21 @@ inline constexpr int kBarSize = 128, kBarsWidth = 3 * kBarSize, kBarsHeight = 2 
 class rtsp_test_server {
  public:
   rtsp_test_server();
-  // Lets a paused server go on, then ends it.
-  ~rtsp_test_server();
   rtsp_test_server(const rtsp_test_server&) = delete;
   rtsp_test_server& operator=(const rtsp_test_server&) = delete;
 
-  int port() const { return port_; }
+  int port() const { return server_->port(); }
   // "rtsp://127.0.0.1:<port>/<path>".
   std::string url(const std::string& path) const;
   // SIGSTOP / SIGCONT: a stopped server keeps its sockets open and answers
-  // nothing, like a phone that froze.
-  void pause();
-  void resume();
+  // nothing, like a phone that froze. A paused server is let go on before
+  // it is ended.
+  void pause() { server_->pause(); }
+  void resume() { server_->resume(); }
 
  private:
-  pid_t pid_ = -1;
-  int stdin_fd_ = -1;  // closing it tells the server to end
-  int port_ = 0;
-  bool paused_ = false;
+  std::optional<test_support::server_child> server_;
 };
-
-// A loopback port on which nothing listens (bound and closed again).
-int unused_loopback_port();
 
 // A TCP listener on 127.0.0.1 that accepts every connection, counts it, keeps
 // it open and never sends a byte: a server that stopped answering, and the

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/net.h"
 #include "tests/video/frame_recorder.h"
 #include "tests/video/rtsp_test_server.h"
 
@@ -216,7 +217,7 @@ TEST_F(StreamDecoder, ReportsFailuresAndOpensNothingButStreams) {
   const test_clips& clips = get_test_clips();
   const Case cases[] = {
       {"unknown path", server_->url("no/such/stream"), -1, stream_message::open_failed, false},
-      {"nothing listening", "rtsp://127.0.0.1:" + std::to_string(unused_loopback_port()) + "/live", -1,
+      {"nothing listening", "rtsp://127.0.0.1:" + std::to_string(test_support::free_port()) + "/live", -1,
        stream_message::open_failed, false},
       {"not an address", "rtsp", -1, stream_message::open_failed, false},
       {"audio only", server_->url("tone"), -1, stream_message::no_video_stream, false},

@@ -475,7 +475,7 @@ TEST(LessonMateProgram, FailuresShowOneBoxAtATimeAndTheProgramStillEnds) {
       if (n > most.load()) most.store(n);
     }
   });
-  const std::string refused = "rtsp://127.0.0.1:" + std::to_string(unused_loopback_port()) + "/cam";
+  const std::string refused = "rtsp://127.0.0.1:" + std::to_string(test_support::free_port()) + "/cam";
   for (int i = 0; i < 500; ++i) ASSERT_TRUE(phone.send_word(refused + std::to_string(i), 1ms));
   EXPECT_TRUE(toolkit_test::wait_for([&] { return visible_windows_of(app.pid()) == 2; }, 10s));
   std::this_thread::sleep_for(1s);
