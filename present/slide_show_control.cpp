@@ -34,13 +34,13 @@ void print_automation_error(const automation_error& error) {
 std::string open_failure_reason(const automation_error& error) {
     switch (error.why()) {
         case open_failure::missing:
-            return "the file does not exist (it may have been moved, renamed or deleted)";
+            return "the file is not there (moved, renamed or deleted?)";
         case open_failure::unreadable:
             return "you are not allowed to read the file";
         case open_failure::damaged:
-            return "the file is damaged or is not in a format the presentation program can read";
+            return "the file is damaged or in a format that cannot be read";
         case open_failure::password:
-            return "the file is protected by a password; save a copy without a password and open that copy";
+            return "the file is protected by a password";
         case open_failure::not_presentation:
             return "the file is not a presentation";
         case open_failure::no_answer:

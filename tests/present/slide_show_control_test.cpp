@@ -253,12 +253,12 @@ TEST_F(office_show, a_file_that_cannot_be_opened_is_reported_with_a_reason_a_tea
         std::string reason;
     };
     std::vector<file_case> cases{
-        {locked, "the file is protected by a password; save a copy without a password and open that copy"},
+        {locked, "the file is protected by a password"},
         {folder_.write("damaged.pptx", std::string("PK\x03\x04\x14\x00\x06\x00", 8) + std::string(300, '\x5a')),
-         "the file is damaged or is not in a format the presentation program can read"},
+         "the file is damaged or in a format that cannot be read"},
         {folder_.write("noise.odp", std::string(4000, '\x01')),
-         "the file is damaged or is not in a format the presentation program can read"},
-        {folder_.file("gone.pptx"), "the file does not exist (it may have been moved, renamed or deleted)"},
+         "the file is damaged or in a format that cannot be read"},
+        {folder_.file("gone.pptx"), "the file is not there (moved, renamed or deleted?)"},
     };
     if (!can_read_anyway) cases.push_back({unreadable, "you are not allowed to read the file"});
 

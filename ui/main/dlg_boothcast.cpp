@@ -145,12 +145,11 @@ std::wstring DlgBoothcast::login_error_text(int ret_code, const std::string& web
 }
 
 std::wstring DlgBoothcast::open_failed_text(const std::wstring& path, const std::string& reason) {
-  // Split by hand: the name is Unicode whatever the locale.
+  // The box has room for four short lines: the file's name (split by hand,
+  // it is Unicode whatever the locale) and the reason.
   const std::size_t slash = path.rfind(L'/');
   const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-  std::wstring text = L"The presentation \"" + name + L"\" could not be opened:\r\n" + wide(reason) + L".";
-  if (slash != std::wstring::npos && slash > 0) text += L"\r\n\r\nFolder: " + path.substr(0, slash);
-  return text;
+  return L"\"" + name + L"\" could not be opened:\r\n" + wide(reason) + L".";
 }
 
 std::string DlgBoothcast::help_url(const std::string& help_host) { return format_with_host(kHelpUrlFormat, help_host); }

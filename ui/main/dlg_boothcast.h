@@ -93,7 +93,7 @@ class DlgBoothcast : public platform::wx::dialog_window, public MessageHandler, 
   // The box of a presentation that could not be opened.
   static constexpr const wchar_t* kOpenFailedTitle = L"Cannot Open Presentation";
 
-  // The text of that box: which file (name and folder) and why.
+  // The text of that box: which file (its name) and why.
   static std::wstring open_failed_text(const std::wstring& path, const std::string& reason);
 
   // The ids the window subscribes to, in subscription order.
