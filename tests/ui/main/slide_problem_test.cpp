@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 #include <wx/toplevel.h>
 
@@ -149,6 +150,36 @@ TEST_F(slide_problem_window, a_deck_that_cannot_be_opened_gets_one_box_naming_th
   EXPECT_TRUE(toolkit_test::wait_for([&] { return control_->current_slide(10ms) == 1; }, eventually));
   EXPECT_FALSE(no_box.acted());
   EXPECT_FALSE(control_->unavailable());
+}
+
+TEST_F(slide_problem_window, the_office_killed_twice_within_a_minute_leaves_slides_unavailable_without_a_box) {
+  DlgBoothcast& w = open();
+  dialogs_test::window_watch no_box([](wxWindow* top) { return dynamic_cast<CustomMessageBox*>(top) != nullptr; },
+                                    [](wxWindow* top) { static_cast<CustomMessageBox*>(top)->end_dialog(pw::id_ok); });
+  const std::string profile = folder_.file("profile");
+  const auto offices = [&] { return office_test::processes_mentioning(profile); };
+  w.take_later_start(string_tool::UTF8ToUnicode(deck_));
+  ASSERT_TRUE(toolkit_test::wait_for([&] { return control_->current_slide(10ms) == 0; }, eventually));
+
+  // Once: the office comes back by itself and the deck opens again.
+  const auto first = offices();
+  for (pid_t pid : first) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(toolkit_test::wait_for(
+      [&] {
+        const auto now = offices();
+        return !now.empty() && now != first && control_->current_state() == present::slide_show_control::state::ready;
+      },
+      eventually));
+  w.take_later_start(string_tool::UTF8ToUnicode(deck_));
+  EXPECT_TRUE(toolkit_test::wait_for([&] { return control_->current_slide(10ms) == 0; }, eventually));
+  EXPECT_TRUE(w.slide_problem().reason.empty()) << "the restart was not quiet";
+
+  // Twice: the window learns that slides are not available.
+  for (pid_t pid : offices()) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(toolkit_test::wait_for(
+      [&] { return w.slide_problem().what == present::slide_report::kind::unavailable; }, eventually));
+  EXPECT_EQ(w.slide_problem().reason, "the presentation program stopped twice within a minute");
+  EXPECT_FALSE(no_box.acted());
 }
 
 }  // namespace
