@@ -11,20 +11,33 @@
 
 namespace present {
 
+// Why a presentation could not be opened, as far as the program can tell.
+enum class open_failure {
+    other,             // anything else (the error's own text says what)
+    missing,           // no file at that path
+    unreadable,        // the file may not be read
+    damaged,           // the program could not make sense of the file
+    password,          // the file is protected by a password
+    not_presentation,  // the file is some other kind of document
+    no_answer,         // the program did not finish loading it in time
+};
+
 // A failure reported by the presentation program: the text that names the
-// failure (the system's message for the error) and the program's description
-// of it, empty when it gave none.
+// failure (the system's message for the error), the program's description
+// of it, empty when it gave none, and for open() why the file failed.
 class automation_error : public std::runtime_error {
 public:
-    automation_error(std::string text, std::string description)
-        : std::runtime_error(text), text_(std::move(text)), description_(std::move(description)) {}
+    automation_error(std::string text, std::string description, open_failure why = open_failure::other)
+        : std::runtime_error(text), text_(std::move(text)), description_(std::move(description)), why_(why) {}
 
     const std::string& text() const { return text_; }
     const std::string& description() const { return description_; }
+    open_failure why() const { return why_; }
 
 private:
     std::string text_;
     std::string description_;
+    open_failure why_;
 };
 
 // The view of a running slide show, taken for one turn of a page.
@@ -77,7 +90,8 @@ public:
     // automation_error.
     virtual void hide_windows() = 0;
     // Opens the presentation at `path` (a file name, UTF-8). Throws
-    // automation_error.
+    // automation_error, whose why() tells a file the program cannot open
+    // (missing, damaged, protected by a password...) from other failures.
     virtual std::unique_ptr<presentation> open(const std::string& path, const open_options& options) = 0;
     // Asks the program to quit and makes sure it ended: nothing of it is
     // left running afterwards. Never throws; bounded in time.

@@ -6,12 +6,28 @@
 // The window owns one and calls it on the UI thread only; every call returns
 // at once.
 #pragma once
+#include <functional>
 #include <string>
 
 namespace present {
 
+// What slide control tells the window: a presentation that could not be
+// opened, or slide control becoming unavailable. `reason` is in words a
+// teacher understands ("the file is protected by a password").
+struct slide_report {
+    enum class kind {
+        open_failed,  // `path` could not be opened
+        unavailable,  // the presentation program cannot be used any more
+    };
+    kind what = kind::open_failed;
+    std::wstring path;
+    std::string reason;
+};
+
 class slide_show {
 public:
+    using reporter = std::function<void(const slide_report&)>;
+
     virtual ~slide_show() = default;
 
     // Called once by the window's construction. Must return at once: the
@@ -28,6 +44,9 @@ public:
     // Called once by the window's destruction: ask the program to quit and
     // stop whatever the control runs; nothing may be left running.
     virtual void quit() = 0;
+    // Where reports go, set by the window before start(). Called on a
+    // thread of the control's own, never after quit() returned.
+    virtual void set_reporter(reporter) {}
 };
 
 class no_slide_show final : public slide_show {

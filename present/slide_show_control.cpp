@@ -14,6 +14,11 @@ constexpr const char* error_line = "PowerPoint throws the error: %s\n";
 constexpr const char* description_line = "Description: %s\n";
 constexpr const char* unavailable_line = "slide show: no slide control: %s (%s)\n";
 constexpr const char* program_ended_line = "slide show: the presentation program ended, slide control is unavailable\n";
+constexpr const char* program_restart_line = "slide show: the presentation program ended, starting it again\n";
+
+// The reasons the window shows, in a teacher's words.
+constexpr const char* reason_not_started = "the presentation program could not be started";
+constexpr const char* reason_ended_twice = "the presentation program stopped twice within a minute";
 
 // How often the idle automation thread looks whether the program still runs.
 constexpr auto alive_check_interval = std::chrono::milliseconds(500);
@@ -24,6 +29,26 @@ void print_automation_error(const automation_error& error) {
     std::printf(error_line, error.text().c_str());
     std::printf(description_line, error.description().c_str());
     std::fflush(stdout);
+}
+
+std::string open_failure_reason(const automation_error& error) {
+    switch (error.why()) {
+        case open_failure::missing:
+            return "the file is not there (moved, renamed or deleted?)";
+        case open_failure::unreadable:
+            return "you are not allowed to read the file";
+        case open_failure::damaged:
+            return "the file is damaged or in a format that cannot be read";
+        case open_failure::password:
+            return "the file is protected by a password";
+        case open_failure::not_presentation:
+            return "the file is not a presentation";
+        case open_failure::no_answer:
+            return "the presentation program took too long to open it";
+        case open_failure::other:
+            break;
+    }
+    return "the presentation program could not open it";
 }
 
 slide_show_control::slide_show_control(std::unique_ptr<presentation_program> program)
@@ -90,6 +115,20 @@ void slide_show_control::quit(std::chrono::milliseconds grace) {
         }
     }
     worker_.join();
+}
+
+void slide_show_control::set_reporter(reporter to) {
+    std::lock_guard lock(mutex_);
+    reporter_ = std::move(to);
+}
+
+void slide_show_control::report(slide_report r) {
+    reporter to;
+    {
+        std::lock_guard lock(mutex_);
+        to = reporter_;
+    }
+    if (to) to(r);
 }
 
 slide_show_control::state slide_show_control::current_state() const {
@@ -171,25 +210,45 @@ void slide_show_control::create_program() {
         set_state(state::ready);
     } catch (const automation_error& e) {
         // A start cut short by quit() is no news.
-        if (!stopping()) {
+        const bool news = !stopping();
+        if (news) {
             std::printf(unavailable_line, e.text().c_str(), e.description().c_str());
             std::fflush(stdout);
         }
         // Whatever the failed start left behind is ended.
         program_->quit();
         set_state(state::unavailable);
+        if (news) report({slide_report::kind::unavailable, {}, reason_not_started});
     }
 }
 
 bool slide_show_control::check_alive() {
     if (current_state() != state::ready) return false;
     if (program_->alive()) return true;
+    // Its shows went with it; any file may be opened again.
+    showing_.reset();
+    presentation_.reset();
+    current_path_.clear();
+    const auto now = std::chrono::steady_clock::now();
+    const bool again = last_end_ && now - *last_end_ < restart_window;
+    last_end_ = now;
+    if (!again) {
+        // A crash in the middle of a lesson: started again once, quietly.
+        std::fputs(program_restart_line, stdout);
+        std::fflush(stdout);
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return false;
+            state_ = state::starting;
+        }
+        create_program();
+        return current_state() == state::ready;
+    }
     std::fputs(program_ended_line, stdout);
     std::fflush(stdout);
     set_state(state::unavailable);
-    showing_.reset();
-    presentation_.reset();
     program_->quit();
+    report({slide_report::kind::unavailable, {}, reason_ended_twice});
     return false;
 }
 
@@ -212,6 +271,7 @@ void slide_show_control::open_task(const std::wstring& path) {
         current_path_ = path;
     } catch (const automation_error& e) {
         print_automation_error(e);
+        report({slide_report::kind::open_failed, path, open_failure_reason(e)});
     }
 }
 

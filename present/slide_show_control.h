@@ -23,14 +23,22 @@ namespace present {
 // Prints the two lines of a failed program call to standard output.
 void print_automation_error(const automation_error& error);
 
+// Why open() failed, in words a teacher understands.
+std::string open_failure_reason(const automation_error& error);
+
 class slide_show_control final : public slide_show {
 public:
     enum class state {
         not_started,  // start() not called yet
         starting,     // the program is being created
         ready,        // the program answers
-        unavailable,  // creating it failed, or it ended (crash): nothing acts
+        unavailable,  // creating it failed, or it ended twice within
+                      // restart_window (crash): nothing acts
     };
+
+    // A program that ends is started again once, quietly; ending again
+    // within this time leaves slide control unavailable.
+    static constexpr std::chrono::seconds restart_window{60};
 
     explicit slide_show_control(std::unique_ptr<presentation_program> program);
     // Quits the program when quit() was not called.
@@ -44,8 +52,10 @@ public:
     // Opens the presentation at `path` read-only without a document window
     // and runs its slide show with animations. Ignored while unavailable and
     // when `path` equals the path opened last (exact comparison). A failure
-    // prints the two error lines and leaves the last path as it was, so the
-    // same file may be chosen again. Earlier shows stay running.
+    // prints the two error lines, reports open_failed with the reason and
+    // leaves the last path as it was, so the same file may be chosen again.
+    // Earlier shows stay running. A restarted program has no path opened
+    // last.
     void open_and_show(const std::wstring& path) override;
     // One step forward / back in the show of the presentation opened last;
     // nothing before one was opened. A failure prints the two error lines.
@@ -55,6 +65,8 @@ public:
     // program that does not answer within `grace` is ended by force.
     void quit(std::chrono::milliseconds grace);
     void quit() override { quit(std::chrono::seconds(10)); }
+    // Reports go to `to` from now on (unavailable and open_failed).
+    void set_reporter(reporter to) override;
 
     state current_state() const;
     bool unavailable() const { return current_state() == state::unavailable; }
@@ -74,6 +86,7 @@ private:
     bool check_alive();
     bool stopping() const;
     void set_state(state s);
+    void report(slide_report r);
 
     // Automation thread only (program_'s abort() excepted): the program,
     // the presentation opened last, the one whose show the pages turn (the
@@ -82,12 +95,15 @@ private:
     std::shared_ptr<presentation> presentation_;
     std::shared_ptr<presentation> showing_;
     std::wstring current_path_;
+    // When the program was last found ended.
+    std::optional<std::chrono::steady_clock::time_point> last_end_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable finished_;
     std::deque<task> tasks_;
     state state_ = state::not_started;
+    reporter reporter_;
     bool stopping_ = false;
     bool worker_done_ = false;
     std::thread worker_;

@@ -28,12 +28,17 @@
 #include <com/sun/star/frame/XFrames.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/theGlobalEventBroadcaster.hpp>
+#include <com/sun/star/io/IOException.hpp>
+#include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/lang/EventObject.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XEventListener.hpp>
 #include <com/sun/star/presentation/XPresentation2.hpp>
 #include <com/sun/star/presentation/XPresentationSupplier.hpp>
 #include <com/sun/star/presentation/XSlideShowController.hpp>
+#include <com/sun/star/task/XInteractionAbort.hpp>
+#include <com/sun/star/task/XInteractionHandler.hpp>
+#include <com/sun/star/task/XInteractionRequest.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
@@ -121,11 +126,11 @@ OUString widen(const std::string& s) {
 
 // The UNO exception being handled, as an automation_error: its type name
 // and its message.
-[[noreturn]] void throw_caught_exception() {
+[[noreturn]] void throw_caught_exception(present::open_failure why = present::open_failure::other) {
     const css::uno::Any caught = cppu::getCaughtException();
     css::uno::Exception e;
     caught >>= e;
-    throw present::automation_error(narrow(caught.getValueTypeName()), narrow(e.Message));
+    throw present::automation_error(narrow(caught.getValueTypeName()), narrow(e.Message), why);
 }
 
 // Runs one step of office calls, turning the office's exceptions into
@@ -284,6 +289,30 @@ private:
     bool closed_ = false;
 };
 
+// Answers the questions the office asks while it loads a file, as nobody is
+// there to answer them: each is declined, as it is without an answerer. A
+// question for the file's password, or whether to repair a damaged file,
+// is remembered: it tells why the load failed.
+class load_questions : public cppu::WeakImplHelper1<css::task::XInteractionHandler> {
+public:
+    void SAL_CALL handle(const Reference<css::task::XInteractionRequest>& request) override {
+        const std::string type = narrow(request->getRequest().getValueTypeName());
+        if (type.find("PasswordRequest") != std::string::npos) password_asked = true;
+        if (type.find("BrokenPackageRequest") != std::string::npos) repair_asked = true;
+        const auto continuations = request->getContinuations();
+        for (const auto& continuation : continuations) {
+            Reference<css::task::XInteractionAbort> abort(continuation, UNO_QUERY);
+            if (abort.is()) {
+                abort->select();
+                return;
+            }
+        }
+    }
+
+    std::atomic<bool> password_asked{false};
+    std::atomic<bool> repair_asked{false};
+};
+
 class impress_view final : public present::slide_show_view {
 public:
     impress_view(Reference<css::presentation::XSlideShowController> controller,
@@ -431,8 +460,21 @@ public:
 
     std::unique_ptr<present::presentation> open(const std::string& path,
                                                 const present::open_options& options) override {
+        using present::open_failure;
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) {
+            throw present::automation_error(text_not_loaded, path, open_failure::missing);
+        }
+        if (::access(path.c_str(), R_OK) != 0) {
+            throw present::automation_error(text_not_loaded, path, open_failure::unreadable);
+        }
         const OUString url = file_url(path);
-        if (url.isEmpty()) throw present::automation_error(text_not_loaded, path);
+        if (url.isEmpty()) throw present::automation_error(text_not_loaded, path, open_failure::missing);
+        const rtl::Reference<load_questions> questions(new load_questions);
+        // Why a load the office gave up on failed.
+        const auto load_failure = [&] {
+            return questions->password_asked ? open_failure::password : open_failure::damaged;
+        };
         return guarded([&]() -> std::unique_ptr<present::presentation> {
             // A show cannot run from a hidden document, so "without a window"
             // is a visible document window of one pixel: hidden while it
@@ -442,14 +484,24 @@ public:
                 property("AsTemplate", css::uno::Any(options.untitled)),
                 property("Hidden", css::uno::Any(!options.with_window)),
                 property("MacroExecutionMode", css::uno::Any(css::document::MacroExecMode::NEVER_EXECUTE)),
+                property("InteractionHandler",
+                         css::uno::Any(Reference<css::task::XInteractionHandler>(questions.get()))),
             };
             const css::uno::Sequence<css::beans::PropertyValue> args(arg_list, std::size(arg_list));
-            auto component = desktop().loadComponentFromURL(url, OUString("_blank"), 0, args);
-            if (!component.is()) throw present::automation_error(text_not_loaded, path);
+            Reference<css::lang::XComponent> component;
+            try {
+                component = desktop().loadComponentFromURL(url, OUString("_blank"), 0, args);
+            } catch (const css::lang::IllegalArgumentException&) {
+                // "type detection failed": no filter knows the file.
+                throw_caught_exception(load_failure());
+            } catch (const css::io::IOException&) {
+                throw_caught_exception(load_failure());
+            }
+            if (!component.is()) throw present::automation_error(text_not_loaded, path, load_failure());
             Reference<css::presentation::XPresentationSupplier> supplier(component, UNO_QUERY);
             if (!supplier.is()) {
                 close_document(component);
-                throw present::automation_error(text_not_presentation, path);
+                throw present::automation_error(text_not_presentation, path, open_failure::not_presentation);
             }
             opened_.push_back(component);
             Reference<css::frame::XModel> model(component, UNO_QUERY_THROW);
@@ -465,7 +517,7 @@ public:
                 window->setFocus();
             }
             if (!loads_->wait_loaded(Reference<css::uno::XInterface>(model, UNO_QUERY), load_event_timeout)) {
-                throw present::automation_error(text_no_answer, path);
+                throw present::automation_error(text_no_answer, path, open_failure::no_answer);
             }
             std::this_thread::sleep_for(settle_after_load);
             Reference<css::presentation::XPresentation2> show(supplier->getPresentation(), UNO_QUERY_THROW);

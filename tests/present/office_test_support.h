@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -105,6 +106,40 @@ inline std::string convert(const std::string& office, const std::string& source,
     return run(command) == 0 && std::filesystem::exists(result) ? result : "";
 }
 
+// Saves `source` as an .odp protected by `password` at `target` with the
+// office on the command line, using a profile of its own in `profile`: a
+// Basic routine put into that profile's own macros does the saving, as the
+// command line has no option for it. True on success.
+inline bool password_protected_copy(const std::string& office, const std::string& source, const std::string& target,
+                                    const std::string& password, const std::string& profile) {
+    const std::string env = "'" + office + "' -env:UserInstallation=file://" + profile + " --headless --norestore ";
+    // The first start sets the profile up, with its empty macro module.
+    const std::filesystem::path module = std::filesystem::path(profile) / "user/basic/Standard/Module1.xba";
+    if (!std::filesystem::exists(module) && run(env + "--terminate_after_init >/dev/null 2>&1") != 0) return false;
+    if (!std::filesystem::exists(module)) return false;
+    std::ofstream(module) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE script:module PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "module.dtd">
+<script:module xmlns:script="http://openoffice.org/2000/script" script:name="Module1" script:language="StarBasic">
+Sub Protect(source As String, target As String, password As String)
+  Dim load(0) As New com.sun.star.beans.PropertyValue
+  load(0).Name = &quot;Hidden&quot;
+  load(0).Value = True
+  doc = StarDesktop.loadComponentFromURL(ConvertToURL(source), &quot;_blank&quot;, 0, load())
+  Dim save(1) As New com.sun.star.beans.PropertyValue
+  save(0).Name = &quot;FilterName&quot;
+  save(0).Value = &quot;impress8&quot;
+  save(1).Name = &quot;Password&quot;
+  save(1).Value = password
+  doc.storeToURL(ConvertToURL(target), save())
+  doc.close(True)
+End Sub
+</script:module>
+)";
+    run(env + "'macro:///Standard.Module1.Protect(\"" + source + "\",\"" + target + "\",\"" + password +
+        "\")' >/dev/null 2>&1");
+    return std::filesystem::exists(target);
+}
+
 // Process ids whose command line mentions `text` (the private profile folder
 // marks the offices a test started).
 inline std::vector<pid_t> processes_mentioning(const std::string& text) {
@@ -112,8 +147,13 @@ inline std::vector<pid_t> processes_mentioning(const std::string& text) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string cmdline;
+        try {
+            std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+            cmdline.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::exception&) {
+            continue;  // the process ended while its line was read
+        }
         if (cmdline.find(text) != std::string::npos) found.push_back(static_cast<pid_t>(std::stol(name)));
     }
     return found;

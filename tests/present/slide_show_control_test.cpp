@@ -7,15 +7,18 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -170,22 +173,125 @@ TEST_F(office_show, a_damaged_file_prints_the_error_and_can_be_chosen_again) {
     control->quit();
 }
 
-TEST_F(office_show, an_office_that_dies_makes_slide_control_unavailable) {
+// Collects the control's reports (they come on its own thread).
+class report_log {
+public:
+    present::slide_show::reporter sink() {
+        return [this](const present::slide_report& r) {
+            std::lock_guard lock(mutex_);
+            reports_.push_back(r);
+        };
+    }
+    std::vector<present::slide_report> reports() {
+        std::lock_guard lock(mutex_);
+        return reports_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<present::slide_report> reports_;
+};
+
+TEST_F(office_show, an_office_that_dies_is_restarted_once_and_a_second_death_within_a_minute_ends_slide_control) {
+    report_log log;
     auto control = make_control();
+    control->set_reporter(log.sink());
     control->start();
     control->open_and_show(wide(deck_));
     ASSERT_EQ(control->current_slide(answer_timeout), std::optional<int>(0));
 
+    // First death: a new office comes up by itself, and the same deck opens
+    // and turns again.
+    test_support::capture_stdout();
+    const auto first = offices();
+    for (pid_t pid : first) ::kill(pid, SIGKILL);
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const auto now = offices();
+            return !now.empty() && now != first && control->current_state() == slide_show_control::state::ready;
+        },
+        answer_timeout));
+    control->next_slide();  // nothing is open in the new office: nothing happens
+    control->open_and_show(wide(deck_));
+    EXPECT_EQ(settled_slide(*control, 0), std::optional<int>(0));
+    // A step asked for the moment a show starts is now and then lost on a
+    // busy machine (1 run in 10 here, in a new office as in the first one);
+    // this test is about the restart, so the show gets a moment first.
+    std::this_thread::sleep_for(1s);
+    control->next_slide();
+    EXPECT_EQ(settled_slide(*control, 1), std::optional<int>(1));
+    EXPECT_FALSE(control->unavailable());
+    EXPECT_TRUE(log.reports().empty()) << "the restart was not quiet";
+
+    // Second death within the minute: slide control ends and says so.
     for (pid_t pid : offices()) ::kill(pid, SIGKILL);
     EXPECT_TRUE(wait_until([&] { return control->unavailable(); }, eventually));
-    test_support::capture_stdout();
     control->next_slide();
     control->open_and_show(wide(folder_.file("other.odp")));
     const auto slide = control->current_slide(answer_timeout);
-    EXPECT_EQ(test_support::captured_stdout(), "");
+    const std::string out = test_support::captured_stdout();
+    EXPECT_EQ(out,
+              "slide show: the presentation program ended, starting it again\n"
+              "slide show: the presentation program ended, slide control is unavailable\n");
     EXPECT_EQ(slide, std::nullopt);
+    const auto reports = log.reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].what, present::slide_report::kind::unavailable);
+    EXPECT_EQ(reports[0].reason, "the presentation program stopped twice within a minute");
     control->quit();
     EXPECT_TRUE(offices().empty());
+}
+
+TEST_F(office_show, a_file_that_cannot_be_opened_is_reported_with_a_reason_a_teacher_understands) {
+    const std::string office =
+        (std::filesystem::path(platform::default_office_program()).parent_path() / "soffice").string();
+    const std::string locked = folder_.file("locked.odp");
+    ASSERT_TRUE(
+        office_test::password_protected_copy(office, deck_, locked, "secret", folder_.file("convert-profile")))
+        << "the office could not make the protected deck";
+    const std::string unreadable = folder_.write("unreadable.odp", office_test::three_slide_deck());
+    ::chmod(unreadable.c_str(), 0);
+    const bool can_read_anyway = ::access(unreadable.c_str(), R_OK) == 0;  // root reads everything
+    struct file_case {
+        std::string path;
+        std::string reason;
+    };
+    std::vector<file_case> cases{
+        {locked, "the file is protected by a password"},
+        {folder_.write("damaged.pptx", std::string("PK\x03\x04\x14\x00\x06\x00", 8) + std::string(300, '\x5a')),
+         "the file is damaged or in a format that cannot be read"},
+        {folder_.write("noise.odp", std::string(4000, '\x01')),
+         "the file is damaged or in a format that cannot be read"},
+        {folder_.file("gone.pptx"), "the file is not there (moved, renamed or deleted?)"},
+    };
+    if (!can_read_anyway) cases.push_back({unreadable, "you are not allowed to read the file"});
+
+    report_log log;
+    auto control = make_control();
+    control->set_reporter(log.sink());
+    control->start();
+    test_support::capture_stdout();
+    for (const auto& c : cases) {
+        control->open_and_show(wide(c.path));
+        EXPECT_EQ(control->current_slide(answer_timeout), std::nullopt) << c.path;
+    }
+    const std::string out = test_support::captured_stdout();
+    const auto reports = log.reports();
+    ASSERT_EQ(reports.size(), cases.size()) << out;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].path);
+        EXPECT_EQ(reports[i].what, present::slide_report::kind::open_failed);
+        EXPECT_EQ(reports[i].path, wide(cases[i].path));
+        EXPECT_EQ(reports[i].reason, cases[i].reason);
+    }
+    // Every failure kept its two log lines.
+    EXPECT_EQ(static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')), 2 * cases.size()) << out;
+
+    // The control still works.
+    control->open_and_show(wide(deck_));
+    EXPECT_EQ(control->current_slide(answer_timeout), std::optional<int>(0));
+    EXPECT_EQ(log.reports().size(), cases.size());
+    control->quit();
 }
 
 TEST_F(office_show, closing_while_the_office_starts_leaves_nothing_running) {

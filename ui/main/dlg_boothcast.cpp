@@ -144,6 +144,14 @@ std::wstring DlgBoothcast::login_error_text(int ret_code, const std::string& web
   }
 }
 
+std::wstring DlgBoothcast::open_failed_text(const std::wstring& path, const std::string& reason) {
+  // The box has room for four short lines: the file's name (split by hand,
+  // it is Unicode whatever the locale) and the reason.
+  const std::size_t slash = path.rfind(L'/');
+  const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  return L"\"" + name + L"\" could not be opened:\r\n" + wide(reason) + L".";
+}
+
 std::string DlgBoothcast::help_url(const std::string& help_host) { return format_with_host(kHelpUrlFormat, help_host); }
 
 std::string DlgBoothcast::support_url(const std::string& web_host) {
@@ -162,6 +170,12 @@ DlgBoothcast::DlgBoothcast(boothcast_parts parts)
       close_requested_(std::move(parts.close_requested)),
       slides_(parts.make_slide_show ? parts.make_slide_show() : nullptr) {
   if (!slides_) slides_ = std::make_unique<present::no_slide_show>();
+  // Reports come on the control's thread; the window takes them on the UI
+  // thread. The control sends none once quit() returned, which the
+  // destructor calls before the window goes (with its pending calls).
+  slides_->set_reporter([this](const present::slide_report& report) {
+    CallAfter([this, report] { on_slide_report(report); });
+  });
   // The presentation application starts with the window; the control keeps
   // any slow start off this thread.
   slides_->start();
@@ -515,6 +529,13 @@ int DlgBoothcast::handle(const handler_message& message) {
       break;  // 1285, 1286 and the other subscribed ids change nothing
   }
   return 1;
+}
+
+void DlgBoothcast::on_slide_report(const present::slide_report& report) {
+  slide_problem_ = report;
+  if (report.what != present::slide_report::kind::open_failed) return;
+  CustomMessageBox box(this, kOpenFailedTitle, open_failed_text(report.path, report.reason), kOkLabel, L"");
+  box.DoModal();
 }
 
 void DlgBoothcast::on_login_request(const base_value& record) {

@@ -92,6 +92,11 @@ class DlgBoothcast : public platform::wx::dialog_window, public MessageHandler, 
   static constexpr const wchar_t* kOnAirLabel = L"On air";
   static constexpr const wchar_t* kWaitingLabel = L"Waiting";
   static constexpr const wchar_t* kDelistedLabel = L"Delisted";
+  // The box of a presentation that could not be opened.
+  static constexpr const wchar_t* kOpenFailedTitle = L"Cannot Open Presentation";
+
+  // The text of that box: which file (its name) and why.
+  static std::wstring open_failed_text(const std::wstring& path, const std::string& reason);
 
   // The ids the window subscribes to, in subscription order.
   static const std::vector<int>& subscribed_ids();
@@ -134,6 +139,8 @@ class DlgBoothcast : public platform::wx::dialog_window, public MessageHandler, 
   bool layout_ready() const { return layout_ready_; }
   bool stop_video_flag() const { return stop_video_.load() != 0; }
   const std::string& stream_address() const { return stream_address_; }
+  // The last report of slide control (reason empty: none yet).
+  const present::slide_report& slide_problem() const { return slide_problem_; }
   const app_menu* menu() const { return menu_.get(); }
   CDlgUserLock& lock_overlay() { return lock_overlay_; }
   CDlgLogin* login_dialog() const { return login_dialog_.get(); }
@@ -179,6 +186,7 @@ class DlgBoothcast : public platform::wx::dialog_window, public MessageHandler, 
   void on_logged_out();
   void on_lock(const base_value& record);
   void on_message_box_request(unsigned msg, unsigned wparam, base_value& record);
+  void on_slide_report(const present::slide_report& report);
   void serve_requests();
 
   // Commands.
@@ -233,6 +241,7 @@ class DlgBoothcast : public platform::wx::dialog_window, public MessageHandler, 
   std::function<std::unique_ptr<video_player>(wxWindow*)> make_video_player_;
   std::function<bool()> close_requested_;
   std::unique_ptr<present::slide_show> slides_;
+  present::slide_report slide_problem_;
   std::unique_ptr<video_player> video_;
   bool ended_ = false;
   // True while the pump drains: a handler that runs a modal loop must not
