@@ -56,6 +56,8 @@ public:
     void quit(std::chrono::milliseconds grace);
     void quit() override { quit(std::chrono::seconds(10)); }
 
+    show_status status() const override;
+
     state current_state() const;
     bool unavailable() const { return current_state() == state::unavailable; }
     // The zero-based slide the show of the last opened presentation shows,
@@ -72,6 +74,7 @@ private:
     void open_task(const std::wstring& path);
     void turn_task(bool forward);
     bool check_alive();
+    void refresh_status();
     bool stopping() const;
     void set_state(state s);
 
@@ -88,6 +91,7 @@ private:
     std::condition_variable finished_;
     std::deque<task> tasks_;
     state state_ = state::not_started;
+    show_status status_;
     bool stopping_ = false;
     bool worker_done_ = false;
     std::thread worker_;

@@ -41,6 +41,20 @@ void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
 
 bool is_loopback(const std::string& dotted) { return dotted.rfind("127.", 0) == 0; }
 
+// Writes a bitmap file, creating its folder when it does not exist yet.
+int write_file(const std::vector<std::uint8_t>& bitmap, const std::string& path) {
+    // The data folder may not exist yet on a first start; without it the
+    // file could not be written and the window would show no code.
+    std::error_code ec;
+    const std::filesystem::path file(path);
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bitmap.data()), static_cast<std::streamsize>(bitmap.size()));
+    out.close();
+    return out ? 0 : -1;
+}
+
 }  // namespace
 
 std::string pairing_code::choose_address(const std::string& host_lookup_answer,
@@ -54,6 +68,19 @@ std::string pairing_code::find_local_address() {
 }
 
 std::string pairing_code::bitmap_path() { return platform::data_folder() + bitmap_file_name; }
+
+std::string pairing_code::link_bitmap_path() { return platform::data_folder() + link_bitmap_file_name; }
+
+int pairing_code::make_link_bitmap(const std::string& url, const std::string& path) {
+    if (url.empty()) return -1;
+    std::unique_ptr<QRcode, qrcode_deleter> code(
+        QRcode_encodeData(static_cast<int>(url.size()), reinterpret_cast<const unsigned char*>(url.data()), 0,
+                          QR_ECLEVEL_M));
+    if (!code) return -1;
+    const std::vector<std::uint8_t> bitmap =
+        render_bitmap(code->data, code->width, link_magnification, link_quiet_zone);
+    return bitmap.empty() ? -1 : write_file(bitmap, path);
+}
 
 std::vector<std::uint8_t> pairing_code::render_bitmap(const unsigned char* modules, int width,
                                                       int magnification, int quiet_zone) {
@@ -124,14 +151,5 @@ int pairing_code::make_bitmap(const std::string& text, const std::string& path) 
         return -1;
     }
 
-    // The data folder may not exist yet on a first start; without it the
-    // file could not be written and the window would show no code.
-    std::error_code ec;
-    const std::filesystem::path file(path);
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bitmap.data()), static_cast<std::streamsize>(bitmap.size()));
-    out.close();
-    return out ? 0 : -1;
+    return write_file(bitmap, path);
 }

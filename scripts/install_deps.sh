@@ -8,7 +8,7 @@ build_pkgs=(
   build-essential cmake pkg-config ccache
   libjsoncpp-dev librapidxml-dev rapidjson-dev
   libsqlite3-dev libsqlitecpp-dev libinih-dev
-  libqrencode-dev libasio-dev libcurl4-openssl-dev
+  libqrencode-dev libasio-dev libcurl4-openssl-dev libcpp-httplib-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libcairo2-dev
   libwxgtk3.2-dev
   libreoffice-dev
@@ -20,6 +20,7 @@ test_pkgs=(
   python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   clang libclang-rt-14-dev
+  chromium chromium-driver
 )
 
 want=("${build_pkgs[@]}" "${run_pkgs[@]}")
