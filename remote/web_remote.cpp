@@ -442,6 +442,7 @@ web_remote_server::web_remote_server(options opts) : impl_(std::make_shared<impl
         listen_fd->store(s);
     });
     http.set_payload_max_length(kMaxBody);
+    http.set_tcp_nodelay(true);
     http.set_keep_alive_timeout(self.opts.idle_timeout.count());
     http.set_read_timeout(self.opts.read_timeout.count(), 0);
     http.set_write_timeout(self.opts.read_timeout.count(), 0);

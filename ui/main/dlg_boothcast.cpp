@@ -380,7 +380,7 @@ void DlgBoothcast::paint_web_panel(wxp::canvas& c, const rect& panel) {
   const web_panel_layout at = layout_web_panel(panel, side);
   if (web_link_image_) c.draw_image(*web_link_image_, at.code);
   c.set_font(wxp::make_font(17, false));
-  c.draw_text(web_panel_text_, at.text, wxp::dt::wordbreak | wxp::dt::vcenter | wxp::dt::left,
+  c.draw_text(web_panel_text_, at.text, wxp::dt::singleline | wxp::dt::vcenter | wxp::dt::end_ellipsis,
               resource_table::get_instance().get_color(color_key::ft));
 }
 
