@@ -165,6 +165,26 @@ TEST_F(office_show, a_damaged_file_prints_the_error_and_can_be_chosen_again) {
     control->quit();
 }
 
+TEST_F(office_show, the_status_follows_turns_and_the_teachers_own_keys_and_the_shows_end) {
+    auto control = make_control();
+    EXPECT_EQ(control->status(), present::show_status{});
+    control->start();
+    control->open_and_show(wide(deck_));
+    ASSERT_EQ(control->current_slide(answer_timeout), std::optional<int>(0));
+    EXPECT_TRUE(wait_until([&] { return control->status() == present::show_status{true, 1, 3}; }, eventually));
+    control->next_slide();
+    EXPECT_TRUE(wait_until([&] { return control->status() == present::show_status{true, 2, 3}; }, eventually));
+    // A key pressed on the show itself, not through the control, is seen
+    // too (the control looks about twice a second).
+    if (std::system("command -v xdotool >/dev/null 2>&1") == 0) {
+        ASSERT_EQ(std::system("xdotool key Right"), 0);
+        EXPECT_TRUE(wait_until([&] { return control->status() == present::show_status{true, 3, 3}; }, eventually));
+        ASSERT_EQ(std::system("xdotool key Escape"), 0);
+        EXPECT_TRUE(wait_until([&] { return control->status() == present::show_status{}; }, eventually)) << "the show ended";
+    }
+    control->quit();
+}
+
 TEST_F(office_show, an_office_that_dies_makes_slide_control_unavailable) {
     auto control = make_control();
     control->start();
