@@ -179,6 +179,8 @@ DlgBoothcast::~DlgBoothcast() {
   login_dialog_.reset();
   slides_->quit();
   adapter_->set_window(nullptr);
+  // Neither the show nor the video outlives the window.
+  publish_web_remote_status({});
 }
 
 CDBButton& DlgBoothcast::button(int id) {
@@ -513,6 +515,9 @@ int DlgBoothcast::handle(const handler_message& message) {
     case adapter_msg::stop_play:
       stop_video_.store(1);
       video_->stop_all();
+      // The player leaves its last picture on the control; a stopped video
+      // should leave the surface empty, whichever remote stopped it.
+      wxp::redraw(&video_surface_);
       break;
     case adapter_msg::last_page:
       slides_->previous_slide();
