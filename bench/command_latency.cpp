@@ -11,8 +11,14 @@
 // Each run adds one row to the table; --header writes the section's text and
 // the table's head first. The condition the run ran in (an idle machine, a
 // compiler beside it) is set up by the caller and named by --condition.
+// With --web the words are clicks of the web remote's page instead: HTTP
+// POSTs of an allowed browser (one keep-alive connection, libcurl) to the
+// core's real web remote on 127.0.0.1; the window answers the Allow box at
+// once. Latency = the hub's call of `handle` minus the moment before the POST.
 // Usage: bench_command_latency REPORT.md [--header] [--words N]
-//          [--condition TEXT] [--goal-p99 MS] [--rtsp URL]
+//          [--condition TEXT] [--goal-p99 MS] [--rtsp URL] [--web]
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -33,6 +39,7 @@
 #include "core/app_settings.h"
 #include "core/message_adapter.h"
 #include "platform/wx/gui_session.h"
+#include "remote/web_remote.h"
 #include "ui/main/dlg_boothcast.h"
 #include "ui/main/resource_folder.h"
 #include "ui/main/video_surface.h"
@@ -67,9 +74,17 @@ struct handled {
 // UI thread; they are read after the modal run has ended.
 class timed_window : public DlgBoothcast {
  public:
-  timed_window(boothcast_parts parts, std::size_t expected) : DlgBoothcast(std::move(parts)) {
+  timed_window(boothcast_parts parts, std::size_t expected, bool allow_at_once)
+      : DlgBoothcast(std::move(parts)), allow_at_once_(allow_at_once) {
     handled_.reserve(expected + 16);
     ticks_.reserve(4096);
+  }
+
+  // The web run's browser is allowed without a box: the teacher's click is
+  // not what is measured.
+  void send_message(unsigned msg, unsigned wparam, base_value& record) override {
+    if (!allow_at_once_) return DlgBoothcast::send_message(msg, wparam, record);
+    record.write_int_value(adapter_key::ret_code, 1);
   }
 
   int handle(const handler_message& message) override {
@@ -95,6 +110,7 @@ class timed_window : public DlgBoothcast {
   }
 
  private:
+  bool allow_at_once_;
   std::vector<handled> handled_;
   std::vector<double> ticks_;
   bool in_tick_ = false;
@@ -108,6 +124,7 @@ struct options {
   std::string condition = "idle";
   double goal_p99_ms = 0;  // 0: none
   std::string rtsp;
+  bool web = false;  // clicks of the web remote's page instead of phone words
 };
 
 bool parse(int argc, char** argv, options& o) {
@@ -126,6 +143,8 @@ bool parse(int argc, char** argv, options& o) {
       o.goal_p99_ms = std::atof(argv[++i]);
     } else if (a == "--rtsp" && has_value) {
       o.rtsp = argv[++i];
+    } else if (a == "--web") {
+      o.web = true;
     } else {
       return false;
     }
@@ -133,23 +152,63 @@ bool parse(int argc, char** argv, options& o) {
   return o.words > 0;
 }
 
+size_t discard(char*, size_t size, size_t n, void*) { return size * n; }
+
+// An allowed browser of the web remote: one libcurl handle, so that its
+// clicks share one keep-alive connection and the session cookie.
+class page_client {
+ public:
+  page_client() : curl_(curl_easy_init()) {
+    curl_easy_setopt(curl_, CURLOPT_COOKIEFILE, "");  // keeps the session cookie
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, discard);
+    curl_easy_setopt(curl_, CURLOPT_TIMEOUT, 20L);
+    curl_easy_setopt(curl_, CURLOPT_TCP_NODELAY, 1L);
+  }
+  ~page_client() { curl_easy_cleanup(curl_); }
+  page_client(const page_client&) = delete;
+  page_client& operator=(const page_client&) = delete;
+
+  long get(const std::string& url) {
+    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
+    return perform();
+  }
+  long post(const std::string& url, const std::string& body) {
+    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.c_str());
+    return perform();
+  }
+
+ private:
+  long perform() {
+    long status = 0;
+    if (curl_easy_perform(curl_) == CURLE_OK) curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+  }
+  CURL* curl_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   options opt;
   if (!parse(argc, argv, opt)) {
     std::fprintf(stderr,
-                 "usage: %s REPORT.md [--header] [--words N] [--condition TEXT] [--goal-p99 MS] [--rtsp URL]\n",
+                 "usage: %s REPORT.md [--header] [--words N] [--condition TEXT] [--goal-p99 MS] [--rtsp URL] [--web]\n",
                  argv[0]);
     return 2;
   }
   const int words = opt.words;
+  const bool web = opt.web;
 
   // The core's store and settings go to a private home folder.
   test_support::temp_home home;
   app_instance::get_instance();
   const unsigned short port = test_support::free_port();
   set_command_port(std::to_string(port));
+  const unsigned short web_port = test_support::free_port();
+  set_web_port(web ? std::to_string(web_port) : "0");
+  set_web_folder(find_resource_folder(executable_folder()) + "web/");
 
   platform::wx::gui_session session;
   if (!session.ok()) {
@@ -173,6 +232,38 @@ int main(int argc, char** argv) {
   double words_from = 0, words_to = 0;
 
   std::thread phone_thread([&] {
+    if (web) {
+      // The core publishes the link when it starts, inside the window's
+      // initialisation.
+      web_remote_link link;
+      for (int i = 0; i < 400 && (link = current_web_remote_link()).current != web_remote_link::state::listening; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const std::string base = "http://127.0.0.1:" + std::to_string(link.port);
+      const std::string act = base + "/act?t=" + link.token;
+      page_client page;
+      if (page.get(base + "/?t=" + link.token) != 200) {
+        phone_failed = true;
+        finished = true;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      std::mt19937 random(20240611);
+      std::uniform_int_distribution<int> pick(0, 2);
+      std::uniform_int_distribution<int> gap(kMinGapMs * 1000, kMaxGapMs * 1000);
+      for (int i = 0; i < words; ++i) {
+        const word_kind& w = kWords[pick(random)];
+        sent_ids.push_back(w.id);
+        sent_at.push_back(bench::now_ms());
+        if (page.post(act, w.text) != 204) {
+          phone_failed = true;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(gap(random)));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      finished = true;
+      return;
+    }
     test_support::phone phone(port, std::chrono::seconds(20));
     if (!phone.connected()) {
       phone_failed = true;
@@ -227,7 +318,7 @@ int main(int argc, char** argv) {
       return surface;
     };
   }
-  auto window = std::make_unique<timed_window>(std::move(parts), static_cast<std::size_t>(words));
+  auto window = std::make_unique<timed_window>(std::move(parts), static_cast<std::size_t>(words), web);
   window->do_modal(nullptr);
   phone_thread.join();
   window->stop_requests();
@@ -267,6 +358,25 @@ int main(int argc, char** argv) {
       words_to > words_from ? static_cast<double>(paints_after - paints_before) * 1000.0 / (words_to - words_from) : 0;
 
   std::string s;
+  if (web) {
+    const double p50 = bench::percentile(latency, 0.5), p99 = bench::percentile(latency, 0.99);
+    s += "## Web remote latency (page click to the window's `handle`)\n\n";
+    s += "In one process: the real core with its web remote on 127.0.0.1, the real adapter and hub, and the real "
+         "`DlgBoothcast` run modally under Xvfb. An allowed browser (libcurl, one keep-alive connection with the "
+         "session cookie) sent " + std::to_string(sent_at.size()) + " clicks (nextpage, lastpage, escfullscreen at "
+         "random) as the page does, with gaps of " + std::to_string(kMinGapMs) + "-" + std::to_string(kMaxGapMs) +
+         " ms; latency is the time from just before each POST to the hub's call of the window's `handle`.\n\n";
+    s += "| clicks sent | handled | other word than sent | p50 ms | p90 ms | p99 ms | max ms | mean ms |\n";
+    s += "|---|---|---|---|---|---|---|---|\n";
+    s += "| " + std::to_string(sent_at.size()) + " | " + std::to_string(got.size()) + " | " +
+         std::to_string(mismatched) + " | " + bench::fixed(p50) + " | " + bench::fixed(bench::percentile(latency, 0.9)) +
+         " | " + bench::fixed(p99) + " | " + bench::fixed(bench::percentile(latency, 1.0)) + " | " +
+         bench::fixed(bench::mean(latency)) + " |\n\n";
+    s += "Goal: p99 <= 30 ms: " + std::string(p99 <= 30 ? "met" : "missed") + ".\n\n";
+    bench::append_report(opt.report, s);
+    std::fputs(s.c_str(), stderr);
+    return got.size() == sent_at.size() && mismatched == 0 && !phone_failed ? 0 : 1;
+  }
   if (opt.header) {
     s += "## Command latency (phone word to the window's `handle`)\n\n";
     s += "In one process: the real core with its command listener on 127.0.0.1, the real adapter and hub, and the "

@@ -25,6 +25,16 @@ function(lm_copy_res target)
       list(APPEND copy_folders COMMAND ${CMAKE_COMMAND} -E copy_directory ${src}/${sub} ${dir}/res/${sub})
     endif()
   endforeach()
+  # Executables that share a folder share one copy: two copies of the same
+  # folder running at once in a parallel build would delete each other's.
+  get_property(copier GLOBAL PROPERTY "lm_res_copier_${dir}")
+  if(copier)
+    add_custom_target(${target}_res)
+    add_dependencies(${target}_res ${copier})
+    add_dependencies(${target} ${target}_res)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY "lm_res_copier_${dir}" ${target}_res)
   set(stamp ${dir}/res/.copied)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${dir}/res

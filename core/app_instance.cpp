@@ -8,6 +8,7 @@
 #include "core/message_adapter.h"
 #include "platform/sys/user_dirs.h"
 #include "remote/command_server.h"
+#include "remote/web_remote.h"
 #include "service/cgi_api.h"
 #include "service/cgi_caller.h"
 #include "service/user_session.h"
@@ -54,6 +55,7 @@ void app_instance::stop_threads()
 {
     worker_thread_.Stop();
     listener_thread_.Stop();
+    web_remote_.reset();
 }
 
 void app_instance::start()
@@ -79,6 +81,13 @@ void app_instance::start()
     worker_thread_.Run();
     listener_thread_.SetThreadProc(&command_server_proc, this);
     listener_thread_.Run();
+    // The web remote starts with the command listener; its link (with a new
+    // token each start) is published for the window's second code.
+    web_remote_server::options web;
+    web.port_text = get_web_port();
+    web.web_folder = get_web_folder();
+    web.adapter = message_adapter::get_instance();
+    web_remote_ = std::make_unique<web_remote_server>(std::move(web));
 
     auto_login();
 }

@@ -31,6 +31,7 @@
 
 class cgi_caller;
 class user_session;
+class web_remote_server;
 
 // Ids of the core messages (member "id" of a record in the core queue).
 struct core_msg {
@@ -94,9 +95,12 @@ public:
 
     // Sets the running flag, builds the endpoint table, sets brand and device
     // type, opens the local store in platform::data_folder(), runs the worker
-    // and the command listener and queues the automatic login. Window thread.
+    // and the command listener, starts the web remote (port get_web_port(),
+    // page from get_web_folder()) and queues the automatic login. Window
+    // thread.
     void start();
-    // Stops the worker, then the listener (each bounded by kThreadWaitMs).
+    // Stops the worker, then the listener (each bounded by kThreadWaitMs),
+    // then the web remote (which forgets every allowed phone).
     // The destructor does this; the application calls it earlier when the
     // window adapter must go away before process exit. Not on the worker.
     void stop_threads();
@@ -156,6 +160,7 @@ private:
     BcstSimpleLock session_lock_;
     SimpleThread worker_thread_;
     SimpleThread listener_thread_;
+    std::unique_ptr<web_remote_server> web_remote_;
     std::deque<base_value> queue_;
     BcstSimpleLock queue_lock_;
     sign_in_fn sign_in_;

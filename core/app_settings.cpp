@@ -26,6 +26,9 @@ struct settings {
     std::string account_user = "mate";
     std::string account_pwd = "240901";
     std::string command_port = "1234";
+    // 8321: no common service uses it and browsers do not block it.
+    std::string web_port = "8321";
+    std::string web_folder;
 };
 
 constexpr char help_site_host[] = "help.lessonmate.example";
@@ -89,6 +92,10 @@ void set_account_pwd(std::string pwd) { set(&settings::account_pwd, std::move(pw
 
 std::string get_command_port() { return get(&settings::command_port); }
 void set_command_port(std::string port) { set(&settings::command_port, std::move(port)); }
+std::string get_web_port() { return get(&settings::web_port); }
+void set_web_port(std::string port) { set(&settings::web_port, std::move(port)); }
+std::string get_web_folder() { return get(&settings::web_folder); }
+void set_web_folder(std::string folder) { set(&settings::web_folder, std::move(folder)); }
 
 std::string get_client_id() { return get_brand() + ":" + app_default::global_app_name; }
 

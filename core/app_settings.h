@@ -51,6 +51,16 @@ void set_account_pwd(std::string pwd);
 std::string get_command_port();
 void set_command_port(std::string port);
 
+// TCP port of the web remote's page, "8321" by default; "0" turns the web
+// remote off (configuration section "remote", key "web_port").
+std::string get_web_port();
+void set_web_port(std::string port);
+
+// The folder the web remote serves its page from (the resource folder's
+// web/, ending in '/'); set by the program before the core starts.
+std::string get_web_folder();
+void set_web_folder(std::string folder);
+
 // Derived values, computed on every call.
 std::string get_client_id();       // brand word + ":" + app_default::global_app_name
 std::string get_device_id();       // 12 lower-case hex digits of a hardware address, or empty

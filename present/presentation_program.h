@@ -51,6 +51,8 @@ public:
     virtual void previous() = 0;
     // Zero-based index of the slide being shown. Throws automation_error.
     virtual int current_slide() = 0;
+    // Number of slides of the show. Throws automation_error.
+    virtual int slide_count() = 0;
 };
 
 // A presentation the program opened. Destroying it releases it; it stays

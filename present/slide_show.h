@@ -24,6 +24,15 @@ struct slide_report {
     std::string reason;
 };
 
+// What a running show shows: its slide (1-based) and slide count; all zero
+// and not running when no show runs or nothing is known.
+struct show_status {
+    bool running = false;
+    int slide = 0;
+    int count = 0;
+    bool operator==(const show_status&) const = default;
+};
+
 class slide_show {
 public:
     using reporter = std::function<void(const slide_report&)>;
@@ -41,6 +50,10 @@ public:
     // presentation was opened.
     virtual void next_slide() = 0;
     virtual void previous_slide() = 0;
+    // The show of the presentation opened last as the control last saw it
+    // (after each turn and about twice a second, so a change made on the show
+    // itself, with the teacher's keyboard, shows too). Returns at once.
+    virtual show_status status() const { return {}; }
     // Called once by the window's destruction: ask the program to quit and
     // stop whatever the control runs; nothing may be left running.
     virtual void quit() = 0;

@@ -131,6 +131,11 @@ void slide_show_control::report(slide_report r) {
     if (to) to(r);
 }
 
+show_status slide_show_control::status() const {
+    std::lock_guard lock(mutex_);
+    return status_;
+}
+
 slide_show_control::state slide_show_control::current_state() const {
     std::lock_guard lock(mutex_);
     return state_;
@@ -175,7 +180,8 @@ void slide_show_control::run() {
             if (tasks_.empty()) {
                 if (stopping_) break;
                 lock.unlock();
-                check_alive();
+                // The show may also move by the teacher's own keys, or end.
+                refresh_status();
                 continue;
             }
             work = std::move(tasks_.front());
@@ -220,6 +226,24 @@ void slide_show_control::create_program() {
         set_state(state::unavailable);
         if (news) report({slide_report::kind::unavailable, {}, reason_not_started});
     }
+}
+
+void slide_show_control::refresh_status() {
+    show_status seen;
+    if (showing_ && check_alive()) {
+        try {
+            auto view = showing_->show_view();
+            seen.slide = view->current_slide() + 1;
+            seen.count = view->slide_count();
+            seen.running = true;
+        } catch (const automation_error&) {
+            seen = {};  // the show ended (Esc on the show, or its last slide passed)
+        }
+    } else if (!showing_) {
+        check_alive();
+    }
+    std::lock_guard lock(mutex_);
+    status_ = seen;
 }
 
 bool slide_show_control::check_alive() {
@@ -273,6 +297,7 @@ void slide_show_control::open_task(const std::wstring& path) {
         print_automation_error(e);
         report({slide_report::kind::open_failed, path, open_failure_reason(e)});
     }
+    refresh_status();
 }
 
 void slide_show_control::turn_task(bool forward) {
@@ -287,6 +312,7 @@ void slide_show_control::turn_task(bool forward) {
     } catch (const automation_error& e) {
         print_automation_error(e);
     }
+    refresh_status();
 }
 
 }  // namespace present

@@ -68,6 +68,8 @@ public:
     // Reports go to `to` from now on (unavailable and open_failed).
     void set_reporter(reporter to) override;
 
+    show_status status() const override;
+
     state current_state() const;
     bool unavailable() const { return current_state() == state::unavailable; }
     // The zero-based slide the show of the last opened presentation shows,
@@ -84,6 +86,7 @@ private:
     void open_task(const std::wstring& path);
     void turn_task(bool forward);
     bool check_alive();
+    void refresh_status();
     bool stopping() const;
     void set_state(state s);
     void report(slide_report r);
@@ -104,6 +107,7 @@ private:
     std::deque<task> tasks_;
     state state_ = state::not_started;
     reporter reporter_;
+    show_status status_;
     bool stopping_ = false;
     bool worker_done_ = false;
     std::thread worker_;

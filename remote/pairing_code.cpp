@@ -59,6 +59,19 @@ std::string pairing_code::find_local_address() {
 
 std::string pairing_code::bitmap_path() { return platform::data_folder() + bitmap_file_name; }
 
+std::string pairing_code::link_bitmap_path() { return platform::data_folder() + link_bitmap_file_name; }
+
+int pairing_code::make_link_bitmap(const std::string& url, const std::string& path) {
+    if (url.empty()) return -1;
+    std::unique_ptr<QRcode, qrcode_deleter> code(
+        QRcode_encodeData(static_cast<int>(url.size()), reinterpret_cast<const unsigned char*>(url.data()), 0,
+                          QR_ECLEVEL_M));
+    if (!code) return -1;
+    const std::vector<std::uint8_t> bitmap =
+        render_bitmap(code->data, code->width, link_magnification, link_quiet_zone);
+    return bitmap.empty() ? -1 : write_bitmap(bitmap, path);
+}
+
 std::vector<std::uint8_t> pairing_code::render_bitmap(const unsigned char* modules, int width,
                                                       int magnification, int quiet_zone) {
     if (!modules || width <= 0 || magnification <= 0 || quiet_zone < 0) return {};

@@ -18,6 +18,12 @@ public:
     static constexpr int magnification = 5;
     static constexpr int quiet_zone = 5;
     static constexpr const char* bitmap_file_name = "qrcode.bmp";
+    // The web remote's link: the smallest symbol that holds it at level M,
+    // 3 pixels a module and the standard 4-module quiet zone (a 53-byte link
+    // makes a version-4 symbol, 3 * (33 + 8) = 123 pixels square).
+    static constexpr int link_magnification = 3;
+    static constexpr int link_quiet_zone = 4;
+    static constexpr const char* link_bitmap_file_name = "weblink.bmp";
 
     // The PC's IPv4 address as dotted text, empty when none is known.
     // Asks the host-name lookup first and falls back to the network
@@ -33,6 +39,8 @@ public:
 
     // Where the pairing bitmap lives: the data folder + "qrcode.bmp".
     static std::string bitmap_path();
+    // Where the web link's bitmap lives: the data folder + "weblink.bmp".
+    static std::string link_bitmap_path();
 
     // Encodes text as a version-10, level-Q, 8-bit-mode QR Code symbol with
     // automatic mask and returns the bitmap file's bytes (see render_bitmap).
@@ -51,6 +59,11 @@ public:
     // written, -1 when the symbol could not be made or the file could not be
     // written (the window then shows the code from memory).
     static int make_bitmap(const std::string& text, const std::string& path);
+
+    // The web remote's link as a bitmap file at path (see the link_
+    // constants): 0 when written, -1 when the link could not be encoded or
+    // the file not written.
+    static int make_link_bitmap(const std::string& url, const std::string& path);
 
     // The bitmap file for a square symbol of width x width modules, one byte
     // per module with bit 0 set for a dark module (the encoder's layout):

@@ -155,6 +155,9 @@ echo "=== slide shows: where the office drops a step; nextpage and the office's 
   tail -5 "$work/slide_screen.out" >&2
 }
 
+echo "=== web remote latency ==="
+"$bin/bench_command_latency" "$report" --words 500 --web >"$work/web_latency.out" || status=1
+
 echo "=== video throughput and lag ==="
 "$bin/bench_video_throughput" "$report" --clip "1280x720=$work/clip720.mkv" --clip "1920x1080=$work/clip1080.mkv" \
   --rtsp "$live" --lag-seconds "$lag_seconds" --runs "$runs" >"$work/video.out" 2>"$work/video.err" || {

@@ -8,7 +8,7 @@ build_pkgs=(
   build-essential cmake pkg-config ccache
   libjsoncpp-dev librapidxml-dev rapidjson-dev
   libsqlite3-dev libsqlitecpp-dev libinih-dev
-  libqrencode-dev libasio-dev libcurl4-openssl-dev
+  libqrencode-dev libasio-dev libcurl4-openssl-dev libcpp-httplib-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libcairo2-dev
   libwxgtk3.2-dev libglib2.0-dev
   libreoffice-dev
@@ -21,6 +21,7 @@ test_pkgs=(
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   clang libclang-rt-14-dev
   lintian appstream desktop-file-utils man-db
+  chromium chromium-driver
 )
 
 want=("${build_pkgs[@]}" "${run_pkgs[@]}")

@@ -26,6 +26,7 @@ struct app_config_record {
     int max_track_length = 0;
     std::optional<std::string> account_user;
     std::optional<std::string> account_pwd;
+    std::optional<std::string> web_port;
 };
 
 // The file read chunk by chunk as the parser asks, counting the file's own
@@ -88,6 +89,7 @@ int on_pair(void* user, const char* section, const char* name, const char* value
     else if (is(section, name, "dmca", "max_track_length")) r.max_track_length = decimal_value(value);
     else if (is(section, name, "account", "user")) r.account_user = value;
     else if (is(section, name, "account", "pwd")) r.account_pwd = value;
+    else if (is(section, name, "remote", "web_port")) r.web_port = value;
     else {
         if (!state.unknown_section) {
             state.unknown_section = section;
@@ -112,6 +114,7 @@ void apply(const app_config_record& r) {
     }
     if (r.account_user) set_account_user(*r.account_user);
     if (r.account_pwd) set_account_pwd(*r.account_pwd);
+    if (r.web_port) set_web_port(*r.web_port);
 }
 
 struct file_closer {

@@ -326,6 +326,9 @@ public:
     int current_slide() override {
         return guarded([&] { return static_cast<int>(controller_->getCurrentSlideIndex()); });
     }
+    int slide_count() override {
+        return guarded([&] { return static_cast<int>(controller_->getSlideCount()); });
+    }
 
 private:
     // The show carries a step out a moment after it was asked, and drops a

@@ -192,6 +192,36 @@ private:
     std::vector<present::slide_report> reports_;
 };
 
+TEST_F(office_show, the_status_follows_turns_a_click_on_the_show_and_its_end) {
+    auto control = make_control();
+    EXPECT_EQ(control->status(), present::show_status{});
+    control->start();
+    control->open_and_show(wide(deck_));
+    ASSERT_EQ(control->current_slide(answer_timeout), std::optional<int>(0));
+    // The status tells what the show itself tells (the show may drop a step
+    // asked for while it still enters a slide, so the show is the measure).
+    const auto follows_the_show = [&] {
+        const auto slide = control->current_slide(answer_timeout);
+        return slide && control->status() == present::show_status{true, *slide + 1, 3};
+    };
+    EXPECT_TRUE(wait_until(follows_the_show, eventually));
+    control->next_slide();
+    EXPECT_TRUE(wait_until(follows_the_show, eventually));
+    const int before = control->status().slide;
+    // A click on the show itself, not through the control, turns it too;
+    // the control sees it (it looks about twice a second), and the show's
+    // end by its own Esc key.
+    if (before < 3 && std::system("command -v xdotool >/dev/null 2>&1") == 0) {
+        ASSERT_EQ(std::system("xdotool mousemove --sync 300 300 click 1"), 0);
+        EXPECT_TRUE(wait_until([&] { return control->status().slide == before + 1; }, eventually));
+        EXPECT_TRUE(wait_until(follows_the_show, eventually));
+        ASSERT_EQ(std::system("xdotool key Escape"), 0);
+        EXPECT_TRUE(wait_until([&] { return control->status() == present::show_status{}; }, eventually))
+            << "the show ended";
+    }
+    control->quit();
+}
+
 TEST_F(office_show, an_office_that_dies_is_restarted_once_and_a_second_death_within_a_minute_ends_slide_control) {
     report_log log;
     auto control = make_control();

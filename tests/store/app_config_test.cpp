@@ -18,10 +18,12 @@ namespace {
 struct settings_state {
     std::string app_server, second_server, track_stats_action, account_user, account_pwd;
     int cgi_dump = 0, min_track_length = 0, max_track_length = 0;
+    std::string web_port;
 
     static settings_state read() {
         return {get_app_server(),   get_second_server(), get_track_stats_action(), get_account_user(),
-                get_account_pwd(),  get_cgi_dump(),      get_min_track_length(),   get_max_track_length()};
+                get_account_pwd(),  get_cgi_dump(),      get_min_track_length(),   get_max_track_length(),
+                get_web_port()};
     }
     void write() const {
         set_app_server(app_server);
@@ -32,6 +34,7 @@ struct settings_state {
         set_cgi_dump(cgi_dump);
         set_min_track_length(min_track_length);
         set_max_track_length(max_track_length);
+        set_web_port(web_port);
     }
     bool operator==(const settings_state&) const = default;
 };
@@ -39,11 +42,11 @@ struct settings_state {
 std::ostream& operator<<(std::ostream& os, const settings_state& s) {
     return os << "{app_srv=" << s.app_server << " ec_srv=" << s.second_server << " stats=" << s.track_stats_action
               << " user=" << s.account_user << " pwd=" << s.account_pwd << " dump=" << s.cgi_dump
-              << " min=" << s.min_track_length << " max=" << s.max_track_length << "}";
+              << " min=" << s.min_track_length << " max=" << s.max_track_length << " web=" << s.web_port << "}";
 }
 
 // Known starting values, distinct from anything a file below sets.
-const settings_state start{"start.example", "second.example", "all", "demo", "000000", 1, 6, 1800};
+const settings_state start{"start.example", "second.example", "all", "demo", "000000", 1, 6, 1800, "4321"};
 
 enum class outcome { applied, rejected, missing };
 
@@ -66,11 +69,15 @@ const config_case cases[] = {
      [](settings_state& s) { s.app_server = "example"; }},
     {"every known key",
      "[server]\napp_srv=a.example\nec_srv=b.example\n[app]\ndump_cgi=off\n[cgi]\ntrack_stats_action=some\n"
-     "[dmca]\nmin_track_length=30\nmax_track_length=600\n[account]\nuser=anna\npwd=123456\n",
+     "[dmca]\nmin_track_length=30\nmax_track_length=600\n[account]\nuser=anna\npwd=123456\n"
+     "[remote]\nweb_port=9000\n",
      outcome::applied,
      [](settings_state& s) {
-         s = {"a.example", "b.example", "some", "anna", "123456", 0, 30, 600};
+         s = {"a.example", "b.example", "some", "anna", "123456", 0, 30, 600, "9000"};
      }},
+    {"web remote port, 0 turns it off", "[remote]\nweb_port = 0\n", outcome::applied,
+     [](settings_state& s) { s.web_port = "0"; }},
+    {"unknown key of the remote section rejects", "[remote]\nport = 9000\n", outcome::rejected, nothing},
     {"unknown key rejects the whole file", "[server]\napp_srv = example\n[app]\ndebug = 1\n", outcome::rejected,
      nothing},
     {"known key in the wrong section rejects", "[app]\napp_srv = example\n", outcome::rejected, nothing},

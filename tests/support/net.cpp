@@ -100,6 +100,17 @@ long phone::finish()
     }
 }
 
+std::string phone::receive_until_closed()
+{
+    std::string received;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        if (n <= 0) return received;
+        received.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
 bool phone::closed_by_peer()
 {
     char c;

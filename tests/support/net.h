@@ -34,6 +34,9 @@ public:
     // Ends this side's sending and reads until the peer closes its end.
     // Returns the number of bytes received, or -1 when it did not close.
     long finish();
+    // Reads, without shutting our side, until the peer closes its end (an
+    // HTTP server after a "Connection: close" answer): what was received.
+    std::string receive_until_closed();
     // True when the peer has closed the connection: a read gives end of
     // stream without our side having shut down.
     bool closed_by_peer();

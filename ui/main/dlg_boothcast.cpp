@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -197,6 +198,8 @@ DlgBoothcast::~DlgBoothcast() {
   login_dialog_.reset();
   slides_->quit();
   adapter_->set_window(nullptr);
+  // Neither the show nor the video outlives the window.
+  publish_web_remote_status({});
 }
 
 CDBButton& DlgBoothcast::button(int id) {
@@ -356,6 +359,7 @@ void DlgBoothcast::take_pairing_result() {
     std::lock_guard<std::mutex> hold(pairing_->mutex);
     if (!pairing_->done) return;
     heading_ = wide(pairing_->address);
+    pairing_address_ = pairing_->address;
     if (pairing_->made == 0) pairing_image_ = wxp::image::load(pairing_->bitmap_path);
     // A data folder that is read-only or full keeps no file: the code the
     // phone needs is shown all the same.
@@ -364,6 +368,57 @@ void DlgBoothcast::take_pairing_result() {
   pairing_thread_.join();
   pairing_shown_ = true;
   Refresh(false);
+}
+
+// The web remote's link uses the same LAN address as the heading; its code
+// is small and made on the UI thread once the address is known (the core
+// published the link when it started, before the first pump).
+void DlgBoothcast::take_web_link() {
+  if (web_panel_done_ || !pairing_shown_) return;
+  web_panel_done_ = true;
+  const web_remote_link link = current_web_remote_link();
+  if (link.current == web_remote_link::state::failed) {
+    web_panel_text_ = std::wstring(kWebOffText) + L": " + wide(link.error);
+  } else if (link.current == web_remote_link::state::off || pairing_address_.empty()) {
+    web_panel_text_ = kWebOffText;
+  } else {
+    web_link_ = web_remote_url(pairing_address_, link);
+    const std::string path = pairing_code::link_bitmap_path();
+    if (pairing_code::make_link_bitmap(web_link_, path) == 0) web_link_image_ = wxp::image::load(path);
+    web_panel_text_ = kWebPanelText;
+  }
+  Refresh(false);
+}
+
+// What the page shows comes from the window's own view of the show and the
+// video, so a change by a phone word, the page or the teacher's keyboard
+// reaches the page alike.
+void DlgBoothcast::publish_remote_status() {
+  const present::show_status show = slides_->status();
+  const web_remote_status now{show.running, show.slide, show.count,
+                              stop_video_.load() == 0 && !stream_address_.empty()};
+  if (now == published_status_) return;
+  published_status_ = now;
+  publish_web_remote_status(now);
+}
+
+DlgBoothcast::web_panel_layout DlgBoothcast::layout_web_panel(const rect& panel, int code_side) {
+  constexpr int margin = 3;
+  constexpr int gap = 12;
+  const int top = panel.top + std::max(margin, (panel.bottom - panel.top - code_side) / 2);
+  const rect code{panel.left + margin, top, panel.left + margin + code_side, top + code_side};
+  const rect text{code.right + gap, panel.top + margin, panel.right - margin, panel.bottom - margin};
+  return {code, text};
+}
+
+void DlgBoothcast::paint_web_panel(wxp::canvas& c, const rect& panel) {
+  if (!web_panel_done_) return;
+  const int side = web_link_image_ ? web_link_image_->width() : 0;
+  const web_panel_layout at = layout_web_panel(panel, side);
+  if (web_link_image_) c.draw_image(*web_link_image_, at.code);
+  c.set_font(wxp::make_font(17, false));
+  c.draw_text(web_panel_text_, at.text, wxp::dt::singleline | wxp::dt::vcenter | wxp::dt::end_ellipsis,
+              resource_table::get_instance().get_color(color_key::ft));
 }
 
 void DlgBoothcast::apply_anchors() {
@@ -406,6 +461,7 @@ void DlgBoothcast::on_paint(wxp::canvas& c) {
     c.draw_image(*pairing_image_, {L, B - kCodeSide, L + kCodeSide, B});
     trace_first_code_paint();
   }
+  paint_web_panel(c, {L + kPanelsLeft + 1, B - 129, R - 1, B - 1});
 }
 
 void DlgBoothcast::on_size(int, int) {
@@ -429,8 +485,10 @@ void DlgBoothcast::pump() {
   if (pumping_) return;
   kill_timer(pump_timer);
   take_pairing_result();
+  take_web_link();
   if (close_requested_ && close_requested_()) on_close();
   drain();
+  if (!ended_) publish_remote_status();
   if (!ended_) set_timer(pump_timer, pump_period_ms);
 }
 
@@ -518,6 +576,9 @@ int DlgBoothcast::handle(const handler_message& message) {
     case adapter_msg::stop_play:
       stop_video_.store(1);
       video_->stop_all();
+      // The player leaves its last picture on the control; a stopped video
+      // should leave the surface empty, whichever remote stopped it.
+      wxp::redraw(&video_surface_);
       break;
     case adapter_msg::last_page:
       slides_->previous_slide();

@@ -31,6 +31,7 @@
 #include "present/slide_show.h"
 #include "platform/wx/image.h"
 #include "platform/wx/ui_thread_caller.h"
+#include "remote/web_remote.h"
 #include "ui/dialogs/dlg_go_on_air.h"
 #include "ui/dialogs/dlg_login.h"
 #include "ui/dialogs/dlg_user_lock.h"
@@ -73,6 +74,10 @@ class DlgBoothcast : public platform::wx::dialog_window, public MessageHandler, 
   static constexpr const wchar_t* kCuedHelpTooltip =
       L"TIP:If you recently cued \r\nyour playlist to play after \r\nthe current track or \r\nplaylist, "
       L"this playlist may \r\nnot be playing yet.";
+  // The line beside the web remote's code, and what the panel says when
+  // there is no code to scan (the reason follows "Web remote off: ").
+  static constexpr const wchar_t* kWebPanelText = L"No app? Scan with the phone's camera";
+  static constexpr const wchar_t* kWebOffText = L"Web remote off";
   static constexpr const wchar_t* kLoginErrorTitle = L"Login Error";
   static constexpr const wchar_t* kOkLabel = L"OK";
   static constexpr const wchar_t* kSyncTitle = L"Synchronize Playlist Manually";
@@ -134,6 +139,19 @@ class DlgBoothcast : public platform::wx::dialog_window, public MessageHandler, 
   // Views for the program and its tests.
   const std::wstring& heading() const { return heading_; }
   bool has_pairing_image() const { return pairing_image_ != nullptr; }
+  // The web remote's panel: its link (empty while there is none), whether
+  // its code shows, and its line of text.
+  const std::string& web_link() const { return web_link_; }
+  bool has_web_link_image() const { return web_link_image_ != nullptr; }
+  const std::wstring& web_panel_text() const { return web_panel_text_; }
+  // Where the bottom-right panel puts the web remote's code and its line,
+  // for a panel rectangle and a code of `code_side` pixels: the code at the
+  // panel's left, vertically centred, the line to its right.
+  struct web_panel_layout {
+    platform::wx::rect code;
+    platform::wx::rect text;
+  };
+  static web_panel_layout layout_web_panel(const platform::wx::rect& panel, int code_side);
   // True once the address lookup and the pairing bitmap are done and shown.
   bool pairing_done() const { return pairing_shown_; }
   bool layout_ready() const { return layout_ready_; }
@@ -169,6 +187,9 @@ class DlgBoothcast : public platform::wx::dialog_window, public MessageHandler, 
   void start_pairing_code();
   void apply_anchors();
   void take_pairing_result();
+  void take_web_link();
+  void paint_web_panel(platform::wx::canvas& c, const platform::wx::rect& panel);
+  void publish_remote_status();
 
   // Timer 0, every 20 ms: the pairing result, the close request, a drain.
   void pump();
@@ -257,6 +278,15 @@ class DlgBoothcast : public platform::wx::dialog_window, public MessageHandler, 
   std::unique_ptr<pairing_result> pairing_;
   std::thread pairing_thread_;
   bool pairing_shown_ = false;
+  std::string pairing_address_;
+
+  // The web remote's panel, made once the address and the link are known.
+  bool web_panel_done_ = false;
+  std::string web_link_;
+  std::unique_ptr<platform::wx::image> web_link_image_;
+  std::wstring web_panel_text_;
+  // What the page shows, as last handed to the web remote.
+  web_remote_status published_status_;
 
   // Message-box requests from other threads, served on the UI thread.
   std::mutex requests_mutex_;

@@ -21,6 +21,7 @@
 #include "ui/main/close_signal.h"
 #include "ui/main/deskhost.h"
 #include "ui/main/program_options.h"
+#include "ui/main/resource_folder.h"
 #include "ui/main/single_instance.h"
 
 wxIMPLEMENT_APP_NO_MAIN(deskhost);
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
   // configuration file. A port from the command line overrides the default.
   app_instance::get_instance();
   if (options.command_port) set_command_port(*options.command_port);
+  if (options.web_port) set_web_port(*options.web_port);
+  set_web_folder(find_resource_folder(executable_folder()) + "web/");
 
   // wxWidgets takes only the program name: the options above are ours.
   int wx_argc = 1;

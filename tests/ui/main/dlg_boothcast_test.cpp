@@ -18,6 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <wx/toplevel.h>
 
@@ -25,6 +30,8 @@
 #include "core/message_adapter.h"
 #include "platform/wx/window_ops.h"
 #include "remote/pairing_code.h"
+#include "remote/web_remote.h"
+#include "tests/support/net.h"
 #include "tests/ui/dialogs/dialogs_test_support.h"
 #include "tools/crt_tool.h"
 #include "ui/main/boothcast_template.h"
@@ -71,6 +78,8 @@ class fake_slides : public present::slide_show {
   void next_slide() override { log_.push_back("slides next"); }
   void previous_slide() override { log_.push_back("slides previous"); }
   void quit() override { log_.push_back("slides quit"); }
+  present::show_status status() const override { return shown_status; }
+  present::show_status shown_status;
 
  private:
   calls& log_;
@@ -155,7 +164,11 @@ class boothcast_window : public ::testing::Test {
   Window& open() {
     boothcast_parts parts;
     parts.core = &core_;
-    parts.make_slide_show = [this] { return std::make_unique<fake_slides>(seams_); };
+    parts.make_slide_show = [this] {
+      auto slides = std::make_unique<fake_slides>(seams_);
+      slides_ = slides.get();
+      return slides;
+    };
     parts.make_video_player = [this](wxWindow* surface) { return std::make_unique<fake_player>(seams_, surface); };
     auto window = std::make_unique<Window>(std::move(parts));
     Window& w = *window;
@@ -193,6 +206,7 @@ class boothcast_window : public ::testing::Test {
   };
 
   marker_handler marker_;
+  fake_slides* slides_ = nullptr;
   fake_core core_;
   calls seams_;
   std::unique_ptr<DlgBoothcast> window_;
@@ -715,6 +729,66 @@ TEST_F(boothcast_window, answers_the_message_box_request_of_a_worker_thread) {
   EXPECT_FALSE(request.read_int_value(adapter_key::ret_code, code));
   toolkit_test::wait_for([] { return false; }, 100ms);
   EXPECT_EQ(shown_box(), nullptr);
+}
+
+TEST_F(boothcast_window, the_bottom_right_panel_shows_the_web_remotes_code_or_why_it_is_off) {
+  // A port someone else listens on.
+  const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(blocker, 1), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(blocker, reinterpret_cast<sockaddr*>(&a), &len);
+
+  const struct {
+    const char* behaviour;
+    std::string port;
+    bool code;
+    std::wstring text;
+  } cases[] = {
+      {"listening: the link's code", std::to_string(test_support::free_port()), true, DlgBoothcast::kWebPanelText},
+      {"port in use: the reason", std::to_string(ntohs(a.sin_port)), false, L"Web remote off: Address already in use"},
+      {"port 0: off", "0", false, DlgBoothcast::kWebOffText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    web_remote_server::options o;
+    o.port_text = c.port;
+    web_remote_server server(o);
+    DlgBoothcast& w = open();
+    ASSERT_TRUE(toolkit_test::wait_for([&] { return w.pairing_done() && !w.web_panel_text().empty(); }, 30s));
+    EXPECT_EQ(w.web_panel_text(), c.text);
+    EXPECT_EQ(w.has_web_link_image(), c.code);
+    const std::string address = pairing_code::find_local_address();
+    if (c.code) {
+      EXPECT_EQ(w.web_link(), "http://" + address + ":" + c.port + "/?t=" + server.token());
+      // The code's pixels are drawn at the panel's left, inside the panel.
+      const auto layout = DlgBoothcast::layout_web_panel({200, 500, 900, 630}, 123);
+      EXPECT_EQ(layout.code.left, 203);
+      EXPECT_LE(layout.code.bottom, 630);
+      EXPECT_GE(layout.text.left, layout.code.right);
+    } else {
+      EXPECT_EQ(w.web_link(), "");
+    }
+    window_.reset();
+  }
+  ::close(blocker);
+}
+
+TEST_F(boothcast_window, publishes_the_show_and_the_video_for_the_page) {
+  DlgBoothcast& w = open();
+  (void)w;
+  publish_web_remote_status({});
+  slides_->shown_status = {true, 2, 7};
+  EXPECT_TRUE(toolkit_test::wait_for([] { return current_web_remote_status() == web_remote_status{true, 2, 7, false}; }));
+  base_value play;
+  play.write_string_value(adapter_key::play_url, "rtsp://10.0.0.5/cam");
+  post(&message_adapter::post_play_url, play);
+  EXPECT_TRUE(toolkit_test::wait_for([] { return current_web_remote_status().video_playing; }));
+  post(&message_adapter::post_stop_play);
+  slides_->shown_status = {};
+  EXPECT_TRUE(toolkit_test::wait_for([] { return current_web_remote_status() == web_remote_status{}; }));
 }
 
 TEST(boothcast_pages, help_and_support_addresses_and_login_texts) {

@@ -13,6 +13,7 @@ TEST(program_options, reads_the_port_and_the_switches_and_names_what_it_refuses)
     bool version;
     bool error;
     std::string presentation = "";
+    std::optional<std::string> web_port = std::nullopt;
   } cases[] = {
       {{}, std::nullopt, false, false, false},
       {{"--command-port", "4321"}, "4321", false, false, false},
@@ -34,6 +35,11 @@ TEST(program_options, reads_the_port_and_the_switches_and_names_what_it_refuses)
       {{"one.ppt", "two.ppt"}, std::nullopt, false, false, true},
       {{"one.ppt", "--", "two.ppt"}, std::nullopt, false, false, true},
       {{"--", "one.ppt", "two.ppt"}, std::nullopt, false, false, true},
+      {{"--web-port", "9000"}, std::nullopt, false, false, false, "", "9000"},
+      {{"--web-port=0", "--command-port=5"}, "5", false, false, false, "", "0"},
+      {{"--web-port"}, std::nullopt, false, false, true},
+      {{"--web-port=70000"}, std::nullopt, false, false, true},
+      {{"--web-port", "x1"}, std::nullopt, false, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -44,6 +50,7 @@ TEST(program_options, reads_the_port_and_the_switches_and_names_what_it_refuses)
     EXPECT_EQ(o.show_help, c.help);
     EXPECT_EQ(o.show_version, c.version);
     EXPECT_EQ(o.presentation, c.presentation);
+    EXPECT_EQ(o.web_port, c.web_port);
   }
 }
 
