@@ -146,7 +146,9 @@ std::optional<int> slide_show_control::current_slide(std::chrono::milliseconds t
     auto result = answer->get_future();
     post([this, answer] {
         std::optional<int> slide;
-        if (showing_ && check_alive()) {
+        // check_alive() forgets the show of an office that died (and may
+        // start a new one): the show is looked at after it.
+        if (check_alive() && showing_) {
             try {
                 slide = showing_->show_view()->current_slide();
             } catch (const automation_error&) {
@@ -230,7 +232,10 @@ void slide_show_control::create_program() {
 
 void slide_show_control::refresh_status() {
     show_status seen;
-    if (showing_ && check_alive()) {
+    // check_alive() also notices an office that died while nothing was
+    // shown; it forgets the show of a dead office, so the show is looked at
+    // after it.
+    if (check_alive() && showing_) {
         try {
             auto view = showing_->show_view();
             seen.slide = view->current_slide() + 1;
@@ -239,8 +244,6 @@ void slide_show_control::refresh_status() {
         } catch (const automation_error&) {
             seen = {};  // the show ended (Esc on the show, or its last slide passed)
         }
-    } else if (!showing_) {
-        check_alive();
     }
     std::lock_guard lock(mutex_);
     status_ = seen;
@@ -301,7 +304,8 @@ void slide_show_control::open_task(const std::wstring& path) {
 }
 
 void slide_show_control::turn_task(bool forward) {
-    if (current_path_.empty() || !check_alive()) return;
+    // A restarted office has no show: check_alive() forgot it.
+    if (current_path_.empty() || !check_alive() || !showing_) return;
     try {
         auto view = showing_->show_view();
         if (forward) {

@@ -6,6 +6,8 @@
 #include "platform/sys/user_dirs.h"
 #include "platform/uno/office_process.h"
 
+#include <com/sun/star/animations/XAnimate.hpp>
+#include <com/sun/star/animations/XAnimationNodeSupplier.hpp>
 #include <com/sun/star/awt/PosSize.hpp>
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
@@ -16,8 +18,10 @@
 #include <com/sun/star/connection/Connector.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/connection/XConnection.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/document/DocumentEvent.hpp>
+#include <com/sun/star/drawing/XDrawPage.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/XDocumentEventBroadcaster.hpp>
 #include <com/sun/star/document/XDocumentEventListener.hpp>
@@ -103,6 +107,8 @@ constexpr auto settle_after_start = std::chrono::milliseconds(300);
 // impress_options::slide_entry_time. A step that changes no slide (a click
 // animation, the end of the show) is given step_change_timeout.
 constexpr auto step_change_timeout = std::chrono::milliseconds(400);
+// A step dropped by a busy office is asked for again, this often at most.
+constexpr int max_step_attempts = 3;
 constexpr auto connect_retry = std::chrono::milliseconds(100);
 // terminate() normally returns well within this; a hung office is killed.
 constexpr auto quit_call_timeout = std::chrono::seconds(10);
@@ -334,25 +340,53 @@ private:
     // The show carries a step out a moment after it was asked, and drops a
     // step that arrives while it is still entering a slide. So a step
     // returns once its slide change showed (or a click animation had its
-    // time), and steps asked for in a row each get their turn.
+    // time), and steps asked for in a row each get their turn. On a slide
+    // without effects every step changes the slide (but past the first or
+    // last one): a step there that changed nothing was dropped, however long
+    // the busy office took to enter the slide, and is asked for again.
     void step(bool forward) {
         guarded([&] {
             const sal_Int32 before = controller_->getCurrentSlideIndex();
-            if (forward) {
-                controller_->gotoNextEffect();
-            } else {
-                controller_->gotoPreviousEffect();
-            }
-            const auto until = std::chrono::steady_clock::now() + step_change_timeout;
-            while (std::chrono::steady_clock::now() < until) {
-                if (!controller_->isRunning()) return;  // stepped past the end
-                if (controller_->getCurrentSlideIndex() != before) {
-                    std::this_thread::sleep_for(slide_entry_time_);
-                    return;
+            for (int attempt = 0; attempt < max_step_attempts; ++attempt) {
+                if (forward) {
+                    controller_->gotoNextEffect();
+                } else {
+                    controller_->gotoPreviousEffect();
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                const auto until = std::chrono::steady_clock::now() + step_change_timeout;
+                while (std::chrono::steady_clock::now() < until) {
+                    if (!controller_->isRunning()) return;  // stepped past the end
+                    if (controller_->getCurrentSlideIndex() != before) {
+                        std::this_thread::sleep_for(slide_entry_time_);
+                        return;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                const bool at_edge = forward ? before + 1 >= controller_->getSlideCount() : before <= 0;
+                if (at_edge || slide_has_effects(controller_->getCurrentSlide())) return;
             }
         });
+    }
+
+    // True when the node or any node below it animates something (an
+    // effect, a click animation); an empty main sequence animates nothing.
+    static bool animates(const Reference<css::animations::XAnimationNode>& node) {
+        if (!node.is()) return false;
+        if (Reference<css::animations::XAnimate>(node, UNO_QUERY).is()) return true;
+        Reference<css::container::XEnumerationAccess> children(node, UNO_QUERY);
+        if (!children.is()) return false;
+        Reference<css::container::XEnumeration> each = children->createEnumeration();
+        while (each.is() && each->hasMoreElements()) {
+            if (animates(Reference<css::animations::XAnimationNode>(each->nextElement(), UNO_QUERY))) return true;
+        }
+        return false;
+    }
+
+    // A slide whose effects cannot be read counts as one with effects: its
+    // step is not asked for again.
+    static bool slide_has_effects(const Reference<css::drawing::XDrawPage>& slide) {
+        Reference<css::animations::XAnimationNodeSupplier> supplier(slide, UNO_QUERY);
+        return !supplier.is() || animates(supplier->getAnimationNode());
     }
 
     Reference<css::presentation::XSlideShowController> controller_;

@@ -33,8 +33,9 @@ inline const std::vector<std::string>& slide_colours() {
 // A presentation of `count` slides as flat ODF: each slide a solid
 // background, the colours of slide_colours() in turn (so two slides in a row
 // always differ), and one big word ("ONE", "TWO", "THREE", then the slide's
-// number).
-inline std::string slide_deck(std::size_t count) {
+// number). With `click_effect`, the first slide's word appears only at the
+// first step (an on-click entrance effect), as teachers' decks often do.
+inline std::string slide_deck(std::size_t count, bool click_effect = false) {
     static const char* const words[] = {"ONE", "TWO", "THREE"};
     std::ostringstream x;
     x << R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -45,6 +46,9 @@ inline std::string slide_deck(std::size_t count) {
  xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
  xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
  xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0"
+ xmlns:anim="urn:oasis:names:tc:opendocument:xmlns:animation:1.0"
+ xmlns:smil="urn:oasis:names:tc:opendocument:xmlns:smil-compatible:1.0"
+ xmlns:xml="http://www.w3.org/XML/1998/namespace"
  office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.presentation">
  <office:automatic-styles>
   <style:page-layout style:name="PM1">
@@ -75,9 +79,22 @@ inline std::string slide_deck(std::size_t count) {
         x << "   <draw:page draw:name=\"slide" << i + 1 << "\" draw:style-name=\"dp" << i % 3
           << "\" draw:master-page-name=\"Default\">\n"
           << "    <draw:frame draw:style-name=\"gr1\" svg:x=\"1cm\" svg:y=\"3cm\" svg:width=\"26cm\" "
-             "svg:height=\"9cm\"><draw:text-box><text:p text:style-name=\"P1\">"
-          << (i < 3 ? std::string(words[i]) : std::to_string(i + 1)) << "</text:p></draw:text-box></draw:frame>\n"
-          << "   </draw:page>\n";
+             "svg:height=\"9cm\" xml:id=\"word" << i + 1 << "\" draw:id=\"word" << i + 1
+          << "\"><draw:text-box><text:p text:style-name=\"P1\">"
+          << (i < 3 ? std::string(words[i]) : std::to_string(i + 1)) << "</text:p></draw:text-box></draw:frame>\n";
+        if (click_effect && i == 0) {
+            x << R"(    <anim:par presentation:node-type="timing-root"><anim:seq presentation:node-type="main-sequence">
+     <anim:par smil:begin="indefinite"><anim:par smil:begin="0s">
+      <anim:par smil:begin="0s" smil:fill="hold" presentation:node-type="on-click"
+       presentation:preset-class="entrance" presentation:preset-id="ooo-entrance-appear">
+       <anim:set smil:begin="0s" smil:dur="0.001s" smil:fill="hold" smil:targetElement="word1"
+        smil:attributeName="visibility" smil:to="visible"/>
+      </anim:par>
+     </anim:par></anim:par>
+    </anim:seq></anim:par>
+)";
+        }
+        x << "   </draw:page>\n";
     }
     x << "  </office:presentation>\n </office:body>\n</office:document>\n";
     return x.str();

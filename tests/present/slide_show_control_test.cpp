@@ -173,6 +173,23 @@ TEST_F(office_show, a_damaged_file_prints_the_error_and_can_be_chosen_again) {
     control->quit();
 }
 
+TEST_F(office_show, a_click_effect_takes_a_step_of_its_own) {
+    // A step that changes no slide is asked for again only on a slide
+    // without effects; here the first step shows the word and stays.
+    const std::string deck = folder_.write("effect.fodp", office_test::slide_deck(3, true));
+    auto control = make_control();
+    control->start();
+    control->open_and_show(wide(deck));
+    ASSERT_EQ(settled_slide(*control, 0), std::optional<int>(0));
+    control->next_slide();
+    // The control's worker takes the asks in turn: the answer comes after
+    // the step is done.
+    EXPECT_EQ(control->current_slide(answer_timeout), std::optional<int>(0)) << "the effect was skipped";
+    control->next_slide();
+    EXPECT_EQ(settled_slide(*control, 1), std::optional<int>(1));
+    control->quit();
+}
+
 // Collects the control's reports (they come on its own thread).
 class report_log {
 public:
