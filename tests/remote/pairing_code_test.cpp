@@ -2,6 +2,7 @@
 #include "tests/support/temp_folder.h"
 
 #include "platform/sys/lan_address.h"
+#include "tests/support/file_size_limit.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -178,27 +179,7 @@ TEST(pairing_code, failures_return_minus_one) {
     EXPECT_EQ(pairing_code::make_bitmap(std::string(151, 'a'), (tmp.path() / "full.bmp").string()), 0);
 }
 
-// While a file-size limit is in force (a full disk, as the writer sees it).
-class file_size_limit {
-public:
-    explicit file_size_limit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit now = old_;
-        now.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &now);
-    }
-    ~file_size_limit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::signal(SIGXFSZ, old_handler_);
-    }
-    file_size_limit(const file_size_limit&) = delete;
-    file_size_limit& operator=(const file_size_limit&) = delete;
-
-private:
-    rlimit old_{};
-    sighandler_t old_handler_{};
-};
+using test_support::file_size_limit;
 
 std::vector<std::string> folder_listing(const fs::path& folder) {
     std::vector<std::string> names;

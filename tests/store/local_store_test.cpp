@@ -22,6 +22,7 @@
 #include "platform/sys/user_dirs.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/stdout_capture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -235,27 +236,7 @@ TEST_F(local_store_test, session_needs_exactly_one_account_row) {
     EXPECT_EQ(query(account_rows), "c|||1|0\nc|||1|0");
 }
 
-// Restores the file-size limit and SIGXFSZ when it goes away.
-class file_size_limit {
-public:
-    explicit file_size_limit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit now = old_;
-        now.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &now);
-    }
-    ~file_size_limit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::signal(SIGXFSZ, old_handler_);
-    }
-    file_size_limit(const file_size_limit&) = delete;
-    file_size_limit& operator=(const file_size_limit&) = delete;
-
-private:
-    rlimit old_{};
-    sighandler_t old_handler_{};
-};
+using test_support::file_size_limit;
 
 // Each failure is one line on stdout; no exception leaves the store and the
 // program can go on calling it.

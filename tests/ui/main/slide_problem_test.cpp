@@ -19,6 +19,7 @@
 #include "tests/present/office_test_support.h"
 #include "tests/support/process.h"
 #include "tests/ui/dialogs/dialogs_test_support.h"
+#include "tests/ui/main/idle_core.h"
 #include "tools/string_tool.h"
 #include "ui/main/dlg_boothcast.h"
 #include "ui/toolkit/custom_message_box.h"
@@ -32,18 +33,6 @@ namespace {
 // Starting the office and opening a deck take seconds; these only bound a
 // hang.
 constexpr auto eventually = 60s;
-
-class idle_core : public boothcast_core_link {
- public:
-  void start() override {}
-  bool is_running() override { return false; }
-  void post_login(const std::string&, const std::string&, const std::string&, int) override {}
-  void post_save_account(const std::string&, const std::string&, bool) override {}
-  void post_quit(int) override {}
-  void post_logout(const std::string&) override {}
-  void post_start_broadcast(const std::string&) override {}
-  void post_stop_broadcast() override {}
-};
 
 bool office_usable() {
   return platform::impress_supported() && access(platform::default_office_program().c_str(), X_OK) == 0;
@@ -88,7 +77,7 @@ class slide_problem_window : public ::testing::Test {
 
   office_test::temp_folder folder_;
   std::string deck_;
-  idle_core core_;
+  idle_core core_{false};
   present::slide_show_control* control_ = nullptr;
   std::unique_ptr<DlgBoothcast> window_;
 };

@@ -29,6 +29,7 @@
 #include "tests/support/net.h"
 #include "tests/support/process.h"
 #include "tests/ui/dialogs/dialogs_test_support.h"
+#include "tests/ui/main/idle_core.h"
 #include "tests/video/rtsp_test_server.h"
 #include "tools/string_tool.h"
 #include "ui/main/boothcast_template.h"
@@ -225,18 +226,6 @@ bool screen_shows(const std::string& colour) {
     return true;
 }
 
-class idle_core : public boothcast_core_link {
-public:
-    void start() override {}
-    bool is_running() override { return true; }
-    void post_login(const std::string&, const std::string&, const std::string&, int) override {}
-    void post_save_account(const std::string&, const std::string&, bool) override {}
-    void post_quit(int) override {}
-    void post_logout(const std::string&) override {}
-    void post_start_broadcast(const std::string&) override {}
-    void post_stop_broadcast() override {}
-};
-
 bool is_red(pw::colorref c) { return pw::red_of(c) > 200 && pw::green_of(c) < 110 && pw::blue_of(c) < 60; }
 
 TEST(web_remote_page, a_phone_browser_allowed_by_the_teacher_turns_the_show_and_plays_the_camera) {
@@ -256,7 +245,7 @@ TEST(web_remote_page, a_phone_browser_allowed_by_the_teacher_turns_the_show_and_
     ASSERT_TRUE(server->listening()) << server->error();
     const std::string base = "http://127.0.0.1:" + std::to_string(server->port());
 
-    idle_core core;
+    idle_core core{true};
     present::slide_show_control* slides = nullptr;
     boothcast_parts parts;
     parts.core = &core;
