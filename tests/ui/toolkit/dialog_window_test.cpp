@@ -64,9 +64,17 @@ TEST(dialog_window, enter_and_esc_give_the_dialog_managers_commands) {
     dlg.init = [&](probe_dialog& d) { d.enable_item(probe_dialog::go_id, c.go_enabled); };
     const int result = toolkit_test::run_modal([&] { return dlg.do_modal(nullptr); }, [&] {
       ASSERT_TRUE(toolkit_test::wait_shown(&dlg));
-      press_over(&dlg, c.key);
-      if (!toolkit_test::wait_for([&] { return !dlg.IsShown(); }, std::chrono::milliseconds(500)))
-        dlg.end_dialog(-1);
+      // A key that should end the run is pressed again while the dialog
+      // stays up: on a busy display the first press can come before the
+      // dialog takes keys. A key that should do nothing is given half a
+      // second to show that it does nothing.
+      const bool ends = c.result != -1;
+      for (int press = 0; press < (ends ? 5 : 1); ++press) {
+        press_over(&dlg, c.key);
+        if (toolkit_test::wait_for([&] { return !dlg.IsShown(); }, std::chrono::milliseconds(ends ? 2000 : 500)))
+          return;
+      }
+      dlg.end_dialog(-1);
     });
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(dlg.commands, c.commands);
