@@ -52,15 +52,6 @@ constexpr command_word command_words[] = {
     {"fullscreen", &message_adapter::post_fullscreen, adapter_msg::fullscreen},
 };
 
-bool parse_port(const std::string& text, unsigned short& port) {
-    unsigned value = 0;
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || p != end || value > 65535) return false;
-    port = static_cast<unsigned short>(value);
-    return true;
-}
-
 class command_connection;
 // The open connections, the one idle the longest first.
 using connection_list = std::list<std::shared_ptr<command_connection>>;
@@ -137,6 +128,15 @@ private:
 };
 
 }  // namespace
+
+bool parse_port(const std::string& text, unsigned short& port) {
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || p != end || value > 65535) return false;
+    port = static_cast<unsigned short>(value);
+    return true;
+}
 
 int handle_command_batch(const char* bytes, std::size_t size, message_adapter& adapter) {
     char text[text_buffer_size] = {};

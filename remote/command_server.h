@@ -26,6 +26,10 @@ unsigned command_server_proc(void* simple_thread);
 // whole text). Returns the posted window id, 0 when no word was found.
 int handle_command_batch(const char* bytes, std::size_t size, message_adapter& adapter);
 
+// A listening port as written in the settings: decimal digits only, 0 to
+// 65535. False (and `port` untouched) for anything else.
+bool parse_port(const std::string& text, unsigned short& port);
+
 // Raises this process's soft limit of open descriptors to its hard limit, so
 // that a flood of connections from the network does not leave the rest of
 // the program without descriptors. Call once at start, before threads run.

@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -398,15 +397,6 @@ std::string bind_failure(const std::string& address, unsigned short port) {
     if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) why = std::strerror(errno);
     ::close(s);
     return why;
-}
-
-bool parse_port(const std::string& text, unsigned short& port) {
-    unsigned value = 0;
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || p != end || value > 65535) return false;
-    port = static_cast<unsigned short>(value);
-    return true;
 }
 
 }  // namespace
