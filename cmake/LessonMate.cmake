@@ -85,11 +85,21 @@ function(lm_add_test name)
     list(APPEND labels gui)
   endif()
   list(REMOVE_DUPLICATES labels)
-  set(props TIMEOUT 300 LABELS "${labels}")
+  set(lock "")
   if("gui" IN_LIST labels OR "office" IN_LIST labels)
-    list(APPEND props RESOURCE_LOCK x_display)
+    set(lock " RESOURCE_LOCK x_display")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  # gtest_discover_tests writes its properties out as one flat list, so a
+  # test with two labels would get the first only and every property after
+  # it would be lost (the display lock among them). The labels and the lock
+  # are set by a file of our own, read by ctest after the discovered tests.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS PROPERTIES TIMEOUT 300)
+  set(props_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+  file(WRITE "${props_file}"
+       "if(${name}_TESTS)\n"
+       "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\"${lock})\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props_file}")
 endfunction()
 
 # The layering test: every project include must be allowed by the links of
