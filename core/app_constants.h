@@ -17,14 +17,14 @@ public:
     static constexpr int audio_device_default_index = -1;
     static constexpr int first_addsong_delay_seconds = 8;
     static constexpr int sendbps_check_delay_seconds = 30;
-    static std::string global_app_major_version;    // "2.0"
-    static std::string global_app_minor_version;    // "17"
-    static std::string global_app_name;             // "BcstBasicWin"
-    static std::string global_app_paltform;         // "win"
-    static std::wstring global_app_title;           // L"Boothcast-Basic"
-    static std::string global_device_type;          // "BcstBasicWin"
-    static std::wstring global_talkinfo_filename;   // L"BOOTHLIVE_ON_MIC.mp3"
-    static std::string global_user_agent;           // "BcstBasicWin"
+    static std::string global_app_major_version;   // "2.0"
+    static std::string global_app_minor_version;   // "17"
+    static std::string global_app_name;            // "BcstBasicWin"
+    static std::string global_app_paltform;        // "win"
+    static std::wstring global_app_title;          // L"Boothcast-Basic"
+    static std::string global_device_type;         // "BcstBasicWin"
+    static std::wstring global_talkinfo_filename;  // L"BOOTHLIVE_ON_MIC.mp3"
+    static std::string global_user_agent;          // "BcstBasicWin"
 };
 
 class app_limit {

@@ -20,16 +20,13 @@
 
 namespace {
 
-int default_sign_in(user_session& session, const std::string& pwd, const std::string& session_id,
-                    bool remember)
-{
+int default_sign_in(user_session& session, const std::string& pwd, const std::string& session_id, bool remember) {
     return session.login(pwd, session_id, remember);
 }
 
 }  // namespace
 
-app_instance* app_instance::get_instance()
-{
+app_instance* app_instance::get_instance() {
     // Built on first use rather than as a namespace-scope object, so the
     // settings it reads and writes while loading the configuration already
     // exist; destroyed at process exit, which stops its threads.
@@ -41,25 +38,21 @@ app_instance::app_instance(sign_in_fn sign_in)
     : caller_(std::make_unique<cgi_caller>()),
       worker_thread_(nullptr, nullptr, kThreadWaitMs),
       listener_thread_(nullptr, nullptr, kThreadWaitMs),
-      sign_in_(sign_in ? std::move(sign_in) : sign_in_fn(&default_sign_in))
-{
+      sign_in_(sign_in ? std::move(sign_in) : sign_in_fn(&default_sign_in)) {
     load_app_config();
 }
 
-app_instance::~app_instance()
-{
+app_instance::~app_instance() {
     stop_threads();
 }
 
-void app_instance::stop_threads()
-{
+void app_instance::stop_threads() {
     worker_thread_.Stop();
     listener_thread_.Stop();
     web_remote_.reset();
 }
 
-void app_instance::start()
-{
+void app_instance::start() {
     {
         BcstSimpleLock::Guard hold(queue_lock_);
         running_ = true;
@@ -92,37 +85,32 @@ void app_instance::start()
     auto_login();
 }
 
-bool app_instance::is_running()
-{
+bool app_instance::is_running() {
     BcstSimpleLock::Guard hold(queue_lock_);
     return running_;
 }
 
-std::size_t app_instance::pending_messages()
-{
+std::size_t app_instance::pending_messages() {
     BcstSimpleLock::Guard hold(queue_lock_);
     return queue_.size();
 }
 
-std::vector<std::string> app_instance::session_users()
-{
+std::vector<std::string> app_instance::session_users() {
     BcstSimpleLock::Guard hold(session_lock_);
     std::vector<std::string> users;
     for (const auto& entry : sessions_) users.push_back(entry.first);
     return users;
 }
 
-void app_instance::clear_running()
-{
+void app_instance::clear_running() {
     BcstSimpleLock::Guard hold(queue_lock_);
     running_ = false;
 }
 
 // ---- postings (any thread) ----
 
-void app_instance::post_login(const std::string& user, const std::string& pwd,
-                              const std::string& session_id, int remember)
-{
+void app_instance::post_login(const std::string& user, const std::string& pwd, const std::string& session_id,
+                              int remember) {
     base_value message;
     message.write_int_value(message_id_key, core_msg::login);
     message.write_string_value(core_key::user, user);
@@ -132,16 +120,14 @@ void app_instance::post_login(const std::string& user, const std::string& pwd,
     post_message(message);
 }
 
-void app_instance::post_logout(const std::string& user)
-{
+void app_instance::post_logout(const std::string& user) {
     base_value message;
     message.write_int_value(message_id_key, core_msg::logout);
     message.write_string_value(core_key::user, user);
     post_message(message);
 }
 
-void app_instance::post_save_account(const std::string& user, const std::string& pwd, bool remember)
-{
+void app_instance::post_save_account(const std::string& user, const std::string& pwd, bool remember) {
     base_value message;
     message.write_int_value(message_id_key, core_msg::save_account);
     message.write_string_value(core_key::user, user);
@@ -150,44 +136,38 @@ void app_instance::post_save_account(const std::string& user, const std::string&
     post_message(message);
 }
 
-void app_instance::post_quit(int type)
-{
+void app_instance::post_quit(int type) {
     base_value message;
     message.write_int_value(message_id_key, core_msg::quit);
     message.write_int_value(core_key::quit_type, type);
     post_message(message);
 }
 
-void app_instance::post_start_broadcast(const std::string& pl_id)
-{
+void app_instance::post_start_broadcast(const std::string& pl_id) {
     base_value message;
     message.write_int_value(message_id_key, core_msg::start_broadcast);
     message.write_string_value(core_key::pl_id, pl_id);
     post_message(message);
 }
 
-void app_instance::post_stop_broadcast()
-{
+void app_instance::post_stop_broadcast() {
     base_value message;
     message.write_int_value(message_id_key, core_msg::stop_broadcast);
     post_message(message);
 }
 
-void app_instance::post_message(const base_value& message)
-{
+void app_instance::post_message(const base_value& message) {
     BcstSimpleLock::Guard hold(queue_lock_);
     if (running_) queue_.push_back(message);
 }
 
-void app_instance::auto_login()
-{
+void app_instance::auto_login() {
     post_login(get_account_user(), get_account_pwd(), std::string(), 1);
 }
 
 // ---- worker side ----
 
-bool app_instance::get_message(int& id, base_value& message)
-{
+bool app_instance::get_message(int& id, base_value& message) {
     {
         BcstSimpleLock::Guard hold(queue_lock_);
         if (queue_.empty() || !running_) return false;
@@ -198,8 +178,7 @@ bool app_instance::get_message(int& id, base_value& message)
     return true;
 }
 
-unsigned app_instance::app_proc_thread(void* simple_thread)
-{
+unsigned app_instance::app_proc_thread(void* simple_thread) {
     auto* thread = static_cast<SimpleThread*>(simple_thread);
     auto* self = static_cast<app_instance*>(thread->GetContext());
     base_value message;
@@ -216,59 +195,54 @@ unsigned app_instance::app_proc_thread(void* simple_thread)
     return 0;
 }
 
-void app_instance::handle_message(int id, const base_value& message)
-{
+void app_instance::handle_message(int id, const base_value& message) {
     std::string user;
     std::string pwd;
     std::string session_id;
     int remember = 0;
     switch (id) {
-    case core_msg::login:
-        message.read_string_value(core_key::user, user);
-        message.read_string_value(core_key::pwd, pwd);
-        message.read_int_value(core_key::remember, remember);
-        message.read_string_value(core_key::session_id, session_id);
-        open_session(user, get_app_server());
-        login(user, pwd, session_id, remember);
-        break;
-    case core_msg::logout:
-        message.read_string_value(core_key::user, user);
-        logout(user);
-        break;
-    case core_msg::save_account:
-        message.read_string_value(core_key::user, user);
-        message.read_string_value(core_key::pwd, pwd);
-        message.read_int_value(core_key::remember, remember);
-        save_account_info(user, pwd, remember);
-        break;
-    case core_msg::quit: {
-        int type = quit_type::main_window;
-        message.read_int_value(core_key::quit_type, type);
-        quit(type);
-        break;
-    }
-    default:
-        break;  // 4097, 4098 and unknown ids: nothing to do
+        case core_msg::login:
+            message.read_string_value(core_key::user, user);
+            message.read_string_value(core_key::pwd, pwd);
+            message.read_int_value(core_key::remember, remember);
+            message.read_string_value(core_key::session_id, session_id);
+            open_session(user, get_app_server());
+            login(user, pwd, session_id, remember);
+            break;
+        case core_msg::logout:
+            message.read_string_value(core_key::user, user);
+            logout(user);
+            break;
+        case core_msg::save_account:
+            message.read_string_value(core_key::user, user);
+            message.read_string_value(core_key::pwd, pwd);
+            message.read_int_value(core_key::remember, remember);
+            save_account_info(user, pwd, remember);
+            break;
+        case core_msg::quit: {
+            int type = quit_type::main_window;
+            message.read_int_value(core_key::quit_type, type);
+            quit(type);
+            break;
+        }
+        default:
+            break;  // 4097, 4098 and unknown ids: nothing to do
     }
 }
 
-user_session* app_instance::find_session(const std::string& user)
-{
+user_session* app_instance::find_session(const std::string& user) {
     auto it = sessions_.find(user);
     return it == sessions_.end() ? nullptr : it->second.get();
 }
 
-bool app_instance::open_session(const std::string& user, const std::string& host)
-{
+bool app_instance::open_session(const std::string& user, const std::string& host) {
     BcstSimpleLock::Guard hold(session_lock_);
     if (sessions_.count(user) != 0) return false;
     sessions_.emplace(user, std::make_unique<user_session>(user, host));
     return true;
 }
 
-int app_instance::login(const std::string& user, const std::string& pwd, const std::string& session_id,
-                        int remember)
-{
+int app_instance::login(const std::string& user, const std::string& pwd, const std::string& session_id, int remember) {
     user_session* session = find_session(user);
     if (session == nullptr) return -1;
 
@@ -315,8 +289,7 @@ int app_instance::login(const std::string& user, const std::string& pwd, const s
     return 0;
 }
 
-int app_instance::logout(const std::string& user)
-{
+int app_instance::logout(const std::string& user) {
     user_session* session = find_session(user);
     if (session == nullptr) return -1;
     const bool remember = session->get_remember();
@@ -333,14 +306,12 @@ int app_instance::logout(const std::string& user)
     return 0;
 }
 
-int app_instance::save_account_info(const std::string& user, const std::string& pwd, int remember)
-{
+int app_instance::save_account_info(const std::string& user, const std::string& pwd, int remember) {
     local_store::save_account(sql(), user, pwd, remember);
     return 0;
 }
 
-void app_instance::close_session(const std::string& user)
-{
+void app_instance::close_session(const std::string& user) {
     std::unique_ptr<user_session> closed;
     {
         BcstSimpleLock::Guard hold(session_lock_);
@@ -353,8 +324,7 @@ void app_instance::close_session(const std::string& user)
     // thread.
 }
 
-void app_instance::quit(int type)
-{
+void app_instance::quit(int type) {
     std::printf("%s", kQuitStartLine);
     message_adapter* adapter = message_adapter::get_instance();
     if (type == quit_type::login_cancel) {

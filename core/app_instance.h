@@ -67,8 +67,7 @@ public:
     static constexpr char kQuitStep7Line[] = "app_instance quit step 7:unload user local option data\n";
     static constexpr char kQuitStep10Line[] = "app_instance quit step 10:quit UI\n";
     static constexpr const char* kWorkerEndLine = kThreadQuitLine;
-    static constexpr char kAutoLoginGivenUpLine[] =
-        "app_instance login failed: automatic sign-in given up\n";
+    static constexpr char kAutoLoginGivenUpLine[] = "app_instance login failed: automatic sign-in given up\n";
 
     static constexpr char kLoginProgressText[] = "Login...";
     static constexpr char kBrandWord[] = "airvane";
@@ -78,8 +77,8 @@ public:
 
     // How a session signs in: user_session::login unless a test gives another
     // (to see the failure path, which the real session never takes).
-    using sign_in_fn = std::function<int(user_session& session, const std::string& pwd,
-                                         const std::string& session_id, bool remember)>;
+    using sign_in_fn =
+        std::function<int(user_session& session, const std::string& pwd, const std::string& session_id, bool remember)>;
 
     // The process's core instance, constructed on first call and destroyed at
     // process exit (its destructor stops the threads).
@@ -114,8 +113,7 @@ public:
 
     // Postings: build the message and queue a copy while running; dropped
     // silently otherwise.
-    void post_login(const std::string& user, const std::string& pwd, const std::string& session_id,
-                    int remember);
+    void post_login(const std::string& user, const std::string& pwd, const std::string& session_id, int remember);
     void post_logout(const std::string& user);
     void post_save_account(const std::string& user, const std::string& pwd, bool remember);
     void post_quit(int quit_type);
@@ -133,8 +131,7 @@ public:
     // Creates the user's session unless one exists; true when created.
     bool open_session(const std::string& user, const std::string& host);
     // 0 handled, -1 no session for the user.
-    int login(const std::string& user, const std::string& pwd, const std::string& session_id,
-              int remember);
+    int login(const std::string& user, const std::string& pwd, const std::string& session_id, int remember);
     // 0 done, -1 no session or the session refused.
     int logout(const std::string& user);
     int save_account_info(const std::string& user, const std::string& pwd, int remember);

@@ -35,23 +35,20 @@ constexpr char help_site_host[] = "help.lessonmate.example";
 
 // Created on first use and never destroyed, so settings read during static
 // initialisation or destruction of other files are always there.
-settings& store()
-{
+settings& store() {
     static settings* const the_settings = new settings;
     return *the_settings;
 }
 
 template <typename T>
-T get(T settings::*field)
-{
+T get(T settings::*field) {
     settings& s = store();
     std::lock_guard<std::mutex> hold(s.mutex);
     return s.*field;
 }
 
 template <typename T>
-void set(T settings::*field, T value)
-{
+void set(T settings::*field, T value) {
     settings& s = store();
     std::lock_guard<std::mutex> hold(s.mutex);
     s.*field = std::move(value);
@@ -59,48 +56,112 @@ void set(T settings::*field, T value)
 
 }  // namespace
 
-std::string get_app_server() { return get(&settings::app_server); }
-void set_app_server(std::string host) { set(&settings::app_server, std::move(host)); }
+std::string get_app_server() {
+    return get(&settings::app_server);
+}
+void set_app_server(std::string host) {
+    set(&settings::app_server, std::move(host));
+}
 
-std::string get_second_server() { return get(&settings::second_server); }
-void set_second_server(std::string host) { set(&settings::second_server, std::move(host)); }
+std::string get_second_server() {
+    return get(&settings::second_server);
+}
+void set_second_server(std::string host) {
+    set(&settings::second_server, std::move(host));
+}
 
-int get_cgi_dump() { return get(&settings::cgi_dump); }
-void set_cgi_dump(int on) { set(&settings::cgi_dump, on); }
+int get_cgi_dump() {
+    return get(&settings::cgi_dump);
+}
+void set_cgi_dump(int on) {
+    set(&settings::cgi_dump, on);
+}
 
-std::string get_track_stats_action() { return get(&settings::track_stats_action); }
-void set_track_stats_action(std::string action) { set(&settings::track_stats_action, std::move(action)); }
+std::string get_track_stats_action() {
+    return get(&settings::track_stats_action);
+}
+void set_track_stats_action(std::string action) {
+    set(&settings::track_stats_action, std::move(action));
+}
 
-int get_min_track_length() { return get(&settings::min_track_length); }
-void set_min_track_length(int seconds) { set(&settings::min_track_length, seconds); }
-int get_max_track_length() { return get(&settings::max_track_length); }
-void set_max_track_length(int seconds) { set(&settings::max_track_length, seconds); }
+int get_min_track_length() {
+    return get(&settings::min_track_length);
+}
+void set_min_track_length(int seconds) {
+    set(&settings::min_track_length, seconds);
+}
+int get_max_track_length() {
+    return get(&settings::max_track_length);
+}
+void set_max_track_length(int seconds) {
+    set(&settings::max_track_length, seconds);
+}
 
-std::string get_current_user() { return get(&settings::current_user); }
-void set_current_user(std::string user) { set(&settings::current_user, std::move(user)); }
+std::string get_current_user() {
+    return get(&settings::current_user);
+}
+void set_current_user(std::string user) {
+    set(&settings::current_user, std::move(user));
+}
 
-std::string get_brand() { return get(&settings::brand); }
-void set_brand(std::string brand) { set(&settings::brand, std::move(brand)); }
+std::string get_brand() {
+    return get(&settings::brand);
+}
+void set_brand(std::string brand) {
+    set(&settings::brand, std::move(brand));
+}
 
-std::string get_device_type() { return get(&settings::device_type); }
-void set_device_type(std::string type) { set(&settings::device_type, std::move(type)); }
+std::string get_device_type() {
+    return get(&settings::device_type);
+}
+void set_device_type(std::string type) {
+    set(&settings::device_type, std::move(type));
+}
 
-std::string get_account_user() { return get(&settings::account_user); }
-void set_account_user(std::string user) { set(&settings::account_user, std::move(user)); }
-std::string get_account_pwd() { return get(&settings::account_pwd); }
-void set_account_pwd(std::string pwd) { set(&settings::account_pwd, std::move(pwd)); }
+std::string get_account_user() {
+    return get(&settings::account_user);
+}
+void set_account_user(std::string user) {
+    set(&settings::account_user, std::move(user));
+}
+std::string get_account_pwd() {
+    return get(&settings::account_pwd);
+}
+void set_account_pwd(std::string pwd) {
+    set(&settings::account_pwd, std::move(pwd));
+}
 
-std::string get_command_port() { return get(&settings::command_port); }
-void set_command_port(std::string port) { set(&settings::command_port, std::move(port)); }
-std::string get_web_port() { return get(&settings::web_port); }
-void set_web_port(std::string port) { set(&settings::web_port, std::move(port)); }
-std::string get_web_folder() { return get(&settings::web_folder); }
-void set_web_folder(std::string folder) { set(&settings::web_folder, std::move(folder)); }
+std::string get_command_port() {
+    return get(&settings::command_port);
+}
+void set_command_port(std::string port) {
+    set(&settings::command_port, std::move(port));
+}
+std::string get_web_port() {
+    return get(&settings::web_port);
+}
+void set_web_port(std::string port) {
+    set(&settings::web_port, std::move(port));
+}
+std::string get_web_folder() {
+    return get(&settings::web_folder);
+}
+void set_web_folder(std::string folder) {
+    set(&settings::web_folder, std::move(folder));
+}
 
-std::string get_client_id() { return get_brand() + ":" + app_default::global_app_name; }
+std::string get_client_id() {
+    return get_brand() + ":" + app_default::global_app_name;
+}
 
-std::string get_device_id() { return device_id_from(platform::network_interfaces()); }
+std::string get_device_id() {
+    return device_id_from(platform::network_interfaces());
+}
 
-std::string get_user_agent() { return app_default::global_user_agent; }
+std::string get_user_agent() {
+    return app_default::global_user_agent;
+}
 
-std::string get_help_site_host() { return help_site_host; }
+std::string get_help_site_host() {
+    return help_site_host;
+}

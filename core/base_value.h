@@ -16,8 +16,8 @@ inline constexpr char message_id_key[] = "id";
 
 class base_value {
 public:
-    base_value() = default;                 // holds null
-    explicit base_value(Json::Value v);     // holds a copy of v
+    base_value() = default;              // holds null
+    explicit base_value(Json::Value v);  // holds a copy of v
     base_value(const base_value&) = default;
     base_value& operator=(const base_value&) = default;
     base_value(base_value&&) noexcept = default;

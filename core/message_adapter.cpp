@@ -15,24 +15,21 @@ struct adapter_slot {
     std::unique_ptr<message_adapter_win> adapter;
 };
 
-adapter_slot& slot()
-{
+adapter_slot& slot() {
     static adapter_slot* const the_slot = new adapter_slot;
     return *the_slot;
 }
 
 }  // namespace
 
-message_adapter* message_adapter::get_instance()
-{
+message_adapter* message_adapter::get_instance() {
     adapter_slot& s = slot();
     std::lock_guard<std::mutex> hold(s.mutex);
     if (!s.adapter) s.adapter = std::make_unique<message_adapter_win>();
     return s.adapter.get();
 }
 
-void message_adapter::release_instance()
-{
+void message_adapter::release_instance() {
     std::unique_ptr<message_adapter_win> released;
     {
         adapter_slot& s = slot();

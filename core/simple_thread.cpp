@@ -33,8 +33,7 @@ struct launch_args {
 class end_marker {
 public:
     explicit end_marker(SimpleThread::control& control) : control_(control) {}
-    ~end_marker()
-    {
+    ~end_marker() {
         std::lock_guard<std::mutex> hold(control_.mutex);
         control_.done = true;
         control_.exit_code = returned_ ? code_ : 1;
@@ -43,8 +42,7 @@ public:
     end_marker(const end_marker&) = delete;
     end_marker& operator=(const end_marker&) = delete;
 
-    void returned(unsigned code)
-    {
+    void returned(unsigned code) {
         returned_ = true;
         code_ = code;
     }
@@ -57,8 +55,7 @@ private:
 
 // After the procedure (normal return or cancellation), nothing here touches
 // the SimpleThread: its owner may already have destroyed it.
-void* thread_start(void* arg)
-{
+void* thread_start(void* arg) {
     const std::unique_ptr<launch_args> args(static_cast<launch_args*>(arg));
     const std::shared_ptr<SimpleThread::control> control = args->control;
     end_marker marker(*control);
@@ -74,8 +71,7 @@ void* thread_start(void* arg)
 class cancel_blocker {
 public:
     cancel_blocker() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old_); }
-    ~cancel_blocker()
-    {
+    ~cancel_blocker() {
         int ignored = 0;
         pthread_setcancelstate(old_, &ignored);
     }
@@ -86,14 +82,12 @@ private:
     int old_ = PTHREAD_CANCEL_ENABLE;
 };
 
-bool wait_until_done(SimpleThread::control& control, std::chrono::steady_clock::time_point deadline)
-{
+bool wait_until_done(SimpleThread::control& control, std::chrono::steady_clock::time_point deadline) {
     std::unique_lock<std::mutex> hold(control.mutex);
     return control.ended.wait_until(hold, deadline, [&control] { return control.done; });
 }
 
-uint32_t next_thread_serial()
-{
+uint32_t next_thread_serial() {
     static std::atomic<uint32_t> serial{0};
     uint32_t id = 0;
     while (id == 0) id = ++serial;  // 0 means "no thread", also after a wrap
@@ -105,24 +99,19 @@ uint32_t next_thread_serial()
 SimpleThread::SimpleThread() = default;
 
 SimpleThread::SimpleThread(SimpleThreadProc proc, void* context, int wait_ms)
-    : proc_(proc), wait_ms_(wait_ms), context_(context)
-{
-}
+    : proc_(proc), wait_ms_(wait_ms), context_(context) {}
 
-SimpleThread::~SimpleThread()
-{
+SimpleThread::~SimpleThread() {
     if (has_handle_) pthread_detach(handle_);
 }
 
-void SimpleThread::SetThreadProc(SimpleThreadProc proc, void* context)
-{
+void SimpleThread::SetThreadProc(SimpleThreadProc proc, void* context) {
     proc_ = proc;
     context_ = context;
     SetStopState(ThreadStopNone);
 }
 
-bool SimpleThread::Run()
-{
+bool SimpleThread::Run() {
     if (thread_id_.load() != 0 || proc_ == nullptr) return false;
     if (has_handle_) reap(false);  // a previous thread that ended by itself
 
@@ -146,8 +135,7 @@ bool SimpleThread::Run()
     return true;
 }
 
-void SimpleThread::Stop()
-{
+void SimpleThread::Stop() {
     if (has_handle_) {
         SetStopState(ThreadStopRequested);
         reap(true);
@@ -156,15 +144,14 @@ void SimpleThread::Stop()
     SetStopState(ThreadStopNone);
 }
 
-void SimpleThread::reap(bool cancel)
-{
+void SimpleThread::reap(bool cancel) {
     cancel_blocker blocker;
     const auto start = std::chrono::steady_clock::now();
     bool ended = wait_until_done(*control_, start + std::chrono::milliseconds(wait_ms_));
     if (!ended && cancel) {
         pthread_cancel(handle_);
-        ended = wait_until_done(*control_, std::chrono::steady_clock::now() +
-                                               std::chrono::milliseconds(kCancelGraceMs));
+        ended =
+            wait_until_done(*control_, std::chrono::steady_clock::now() + std::chrono::milliseconds(kCancelGraceMs));
         if (!ended) {
             std::lock_guard<std::mutex> hold(control_->mutex);
             control_->forced = true;
@@ -178,26 +165,22 @@ void SimpleThread::reap(bool cancel)
     has_handle_ = false;
 }
 
-void SimpleThread::SelfStop()
-{
+void SimpleThread::SelfStop() {
     thread_id_.store(0);
     SetStopState(ThreadStopSelf);
 }
 
-ThreadStopState SimpleThread::GetStopState()
-{
+ThreadStopState SimpleThread::GetStopState() {
     BcstSimpleLock::Guard hold(state_lock_);
     return stop_state_;
 }
 
-void SimpleThread::SetStopState(ThreadStopState state)
-{
+void SimpleThread::SetStopState(ThreadStopState state) {
     BcstSimpleLock::Guard hold(state_lock_);
     stop_state_ = state;
 }
 
-bool SimpleThread::GetExitCode(unsigned& code) const
-{
+bool SimpleThread::GetExitCode(unsigned& code) const {
     if (!control_) return false;
     std::lock_guard<std::mutex> hold(control_->mutex);
     if (control_->forced) {

@@ -51,8 +51,7 @@ std::string open_failure_reason(const automation_error& error) {
     return "the presentation program could not open it";
 }
 
-slide_show_control::slide_show_control(std::unique_ptr<presentation_program> program)
-    : program_(std::move(program)) {}
+slide_show_control::slide_show_control(std::unique_ptr<presentation_program> program) : program_(std::move(program)) {}
 
 slide_show_control::~slide_show_control() {
     quit();

@@ -92,10 +92,9 @@ public:
 
 private:
     void read_next() {
-        socket_.async_read_some(asio::buffer(buffer_),
-                                [self = shared_from_this()](std::error_code ec, std::size_t n) {
-                                    self->on_read(ec, n);
-                                });
+        socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](std::error_code ec, std::size_t n) {
+            self->on_read(ec, n);
+        });
     }
 
     // Each completed read is one batch, consumed whole; the connection stays
@@ -218,7 +217,9 @@ command_server::command_server(const std::string& port_text, message_adapter& ad
 
 command_server::~command_server() = default;
 
-void command_server::poll(std::chrono::milliseconds timeout) { impl_->io.run_for(timeout); }
+void command_server::poll(std::chrono::milliseconds timeout) {
+    impl_->io.run_for(timeout);
+}
 
 unsigned short command_server::port() const {
     if (!impl_->acceptor.is_open()) return 0;

@@ -43,7 +43,9 @@ void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-bool is_loopback(const std::string& dotted) { return dotted.rfind("127.", 0) == 0; }
+bool is_loopback(const std::string& dotted) {
+    return dotted.rfind("127.", 0) == 0;
+}
 
 }  // namespace
 
@@ -57,23 +59,26 @@ std::string pairing_code::find_local_address() {
     return choose_address(platform::host_name_ipv4_address(), platform::lan_ipv4_addresses());
 }
 
-std::string pairing_code::bitmap_path() { return platform::data_folder() + bitmap_file_name; }
+std::string pairing_code::bitmap_path() {
+    return platform::data_folder() + bitmap_file_name;
+}
 
-std::string pairing_code::link_bitmap_path() { return platform::data_folder() + link_bitmap_file_name; }
+std::string pairing_code::link_bitmap_path() {
+    return platform::data_folder() + link_bitmap_file_name;
+}
 
 int pairing_code::make_link_bitmap(const std::string& url, const std::string& path) {
     if (url.empty()) return -1;
-    std::unique_ptr<QRcode, qrcode_deleter> code(
-        QRcode_encodeData(static_cast<int>(url.size()), reinterpret_cast<const unsigned char*>(url.data()), 0,
-                          QR_ECLEVEL_M));
+    std::unique_ptr<QRcode, qrcode_deleter> code(QRcode_encodeData(
+        static_cast<int>(url.size()), reinterpret_cast<const unsigned char*>(url.data()), 0, QR_ECLEVEL_M));
     if (!code) return -1;
     const std::vector<std::uint8_t> bitmap =
         render_bitmap(code->data, code->width, link_magnification, link_quiet_zone);
     return bitmap.empty() ? -1 : write_bitmap(bitmap, path);
 }
 
-std::vector<std::uint8_t> pairing_code::render_bitmap(const unsigned char* modules, int width,
-                                                      int magnification, int quiet_zone) {
+std::vector<std::uint8_t> pairing_code::render_bitmap(const unsigned char* modules, int width, int magnification,
+                                                      int quiet_zone) {
     if (!modules || width <= 0 || magnification <= 0 || quiet_zone < 0) return {};
     const std::uint32_t margin = static_cast<std::uint32_t>(quiet_zone * magnification);
     const std::uint32_t side = static_cast<std::uint32_t>(width * magnification) + 2 * margin;

@@ -70,6 +70,6 @@ public:
     // 62 header bytes (file header, information header, white and black
     // palette), then rows bottom-up, 1 bit per pixel, dark = 1, each row
     // padded to a multiple of 4 bytes. Empty when width is not positive.
-    static std::vector<std::uint8_t> render_bitmap(const unsigned char* modules, int width,
-                                                   int magnification, int quiet_zone);
+    static std::vector<std::uint8_t> render_bitmap(const unsigned char* modules, int width, int magnification,
+                                                   int quiet_zone);
 };

@@ -229,18 +229,30 @@ bool web_remote_server::same_secret(const std::string& a, const std::string& b) 
 std::string web_remote_server::browser_name(const std::string& ua) {
     const auto has = [&ua](const char* s) { return ua.find(s) != std::string::npos; };
     std::string name;
-    if (has("Edg/") || has("EdgA/") || has("EdgiOS/")) name = "Edge";
-    else if (has("OPR/")) name = "Opera";
-    else if (has("SamsungBrowser/")) name = "Samsung Internet";
-    else if (has("Firefox/") || has("FxiOS/")) name = "Firefox";
-    else if (has("Chrome/") || has("CriOS/")) name = "Chrome";
-    else if (has("Safari/")) name = "Safari";
-    else name = "an unknown browser";
-    if (has("Android")) name += " on Android";
-    else if (has("iPhone") || has("iPad")) name += " on iOS";
-    else if (has("Linux")) name += " on Linux";
-    else if (has("Windows")) name += " on Windows";
-    else if (has("Mac OS X")) name += " on macOS";
+    if (has("Edg/") || has("EdgA/") || has("EdgiOS/"))
+        name = "Edge";
+    else if (has("OPR/"))
+        name = "Opera";
+    else if (has("SamsungBrowser/"))
+        name = "Samsung Internet";
+    else if (has("Firefox/") || has("FxiOS/"))
+        name = "Firefox";
+    else if (has("Chrome/") || has("CriOS/"))
+        name = "Chrome";
+    else if (has("Safari/"))
+        name = "Safari";
+    else
+        name = "an unknown browser";
+    if (has("Android"))
+        name += " on Android";
+    else if (has("iPhone") || has("iPad"))
+        name += " on iOS";
+    else if (has("Linux"))
+        name += " on Linux";
+    else if (has("Windows"))
+        name += " on Windows";
+    else if (has("Mac OS X"))
+        name += " on macOS";
     return name;
 }
 
@@ -335,8 +347,7 @@ struct web_remote_server::impl {
             res.set_header("Allow", wants_get ? "GET, HEAD" : "POST");
             return answer(res, 405, "Method Not Allowed");
         }
-        if (!req.has_param("t") || !same_secret(req.get_param_value("t"), token))
-            return answer(res, 403, "Forbidden");
+        if (!req.has_param("t") || !same_secret(req.get_param_value("t"), token)) return answer(res, 403, "Forbidden");
 
         const bool allowed = has_session(cookie_value(req.get_header_value("Cookie"), kCookieName));
         if (r == route::page) {
@@ -361,22 +372,22 @@ struct web_remote_server::impl {
         if (!allowed) return answer(res, 403, "Forbidden");
 
         switch (r) {
-        case route::state:
-            res.set_header("Cache-Control", "no-store");
-            res.set_content(status_json(), "application/json");
-            return;
-        case route::act: {
-            const std::string word = action_word(req.body);
-            if (word.empty()) return answer(res, 400, "Bad Request");
-            if (handle_command_batch(word.data(), word.size(), *opts.adapter) == 0)
-                return answer(res, 400, "Bad Request");
-            res.status = 204;
-            return;
-        }
-        case route::file:
-            return serve_file(req.path.substr(1), res);
-        default:
-            return answer(res, 404, "Not Found");
+            case route::state:
+                res.set_header("Cache-Control", "no-store");
+                res.set_content(status_json(), "application/json");
+                return;
+            case route::act: {
+                const std::string word = action_word(req.body);
+                if (word.empty()) return answer(res, 400, "Bad Request");
+                if (handle_command_batch(word.data(), word.size(), *opts.adapter) == 0)
+                    return answer(res, 400, "Bad Request");
+                res.status = 204;
+                return;
+            }
+            case route::file:
+                return serve_file(req.path.substr(1), res);
+            default:
+                return answer(res, 404, "Not Found");
         }
     }
 };
@@ -439,9 +450,7 @@ web_remote_server::web_remote_server(options opts) : impl_(std::make_shared<impl
     const std::weak_ptr<impl> weak = impl_;
     auto count = std::make_shared<connection_threads::counter>();
     const auto grace = std::chrono::milliseconds(self.opts.read_timeout) + std::chrono::milliseconds(500);
-    http.new_task_queue = [weak, count, grace] {
-        return new connection_threads(weak.lock(), count, grace);
-    };
+    http.new_task_queue = [weak, count, grace] { return new connection_threads(weak.lock(), count, grace); };
     const auto handler = [weak](const httplib::Request& req, httplib::Response& res) {
         if (auto self = weak.lock()) self->handle(req, res);
     };
@@ -474,8 +483,7 @@ web_remote_server::web_remote_server(options opts) : impl_(std::make_shared<impl
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!http.is_running() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (self.opts.publish_link)
-        publish_link({web_remote_link::state::listening, self.port, self.token, {}});
+    if (self.opts.publish_link) publish_link({web_remote_link::state::listening, self.port, self.token, {}});
 }
 
 web_remote_server::~web_remote_server() {
@@ -491,7 +499,15 @@ web_remote_server::~web_remote_server() {
     // A connection thread still running keeps impl alive until it ends.
 }
 
-bool web_remote_server::listening() const { return impl_->port != 0; }
-unsigned short web_remote_server::port() const { return impl_->port; }
-const std::string& web_remote_server::token() const { return impl_->token; }
-const std::string& web_remote_server::error() const { return impl_->error; }
+bool web_remote_server::listening() const {
+    return impl_->port != 0;
+}
+unsigned short web_remote_server::port() const {
+    return impl_->port;
+}
+const std::string& web_remote_server::token() const {
+    return impl_->token;
+}
+const std::string& web_remote_server::error() const {
+    return impl_->error;
+}

@@ -80,16 +80,26 @@ bool is(const char* section, const char* name, const char* want_section, const c
 int on_pair(void* user, const char* section, const char* name, const char* value) {
     auto& state = *static_cast<parse_state*>(user);
     auto& r = state.record;
-    if (is(section, name, "server", "app_srv")) r.app_server = value;
-    else if (is(section, name, "server", "ec_srv")) r.second_server = value;
-    else if (is(section, name, "app", "log_level")) r.log_level = decimal_value(value);
-    else if (is(section, name, "app", "dump_cgi")) r.cgi_dump = value;
-    else if (is(section, name, "cgi", "track_stats_action")) r.track_stats_action = value;
-    else if (is(section, name, "dmca", "min_track_length")) r.min_track_length = decimal_value(value);
-    else if (is(section, name, "dmca", "max_track_length")) r.max_track_length = decimal_value(value);
-    else if (is(section, name, "account", "user")) r.account_user = value;
-    else if (is(section, name, "account", "pwd")) r.account_pwd = value;
-    else if (is(section, name, "remote", "web_port")) r.web_port = value;
+    if (is(section, name, "server", "app_srv"))
+        r.app_server = value;
+    else if (is(section, name, "server", "ec_srv"))
+        r.second_server = value;
+    else if (is(section, name, "app", "log_level"))
+        r.log_level = decimal_value(value);
+    else if (is(section, name, "app", "dump_cgi"))
+        r.cgi_dump = value;
+    else if (is(section, name, "cgi", "track_stats_action"))
+        r.track_stats_action = value;
+    else if (is(section, name, "dmca", "min_track_length"))
+        r.min_track_length = decimal_value(value);
+    else if (is(section, name, "dmca", "max_track_length"))
+        r.max_track_length = decimal_value(value);
+    else if (is(section, name, "account", "user"))
+        r.account_user = value;
+    else if (is(section, name, "account", "pwd"))
+        r.account_pwd = value;
+    else if (is(section, name, "remote", "web_port"))
+        r.web_port = value;
     else {
         if (!state.unknown_section) {
             state.unknown_section = section;
@@ -146,8 +156,8 @@ int load_app_config(const std::string& path) {
     file.reset();
     if (bad_line != 0) {
         if (state.unknown_section) {
-            std::printf(log_unknown_key, state.unknown_key.c_str(), state.unknown_section->c_str(),
-                        state.unknown_line, path.c_str());
+            std::printf(log_unknown_key, state.unknown_key.c_str(), state.unknown_section->c_str(), state.unknown_line,
+                        path.c_str());
         }
         return bad_line;
     }

@@ -15,8 +15,7 @@ namespace {
 
 // Statement texts. Values are "?" parameters bound at run time, so a name or
 // password with a quote is stored exactly and can never change a statement.
-constexpr const char* sql_table_exists =
-    "SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?";
+constexpr const char* sql_table_exists = "SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?";
 constexpr const char* sql_read_version = "select version from app_local_data_ver";
 constexpr const char* sql_drop_version = "drop table app_local_data_ver";
 constexpr const char* sql_drop_flag = "drop table app_flag";
@@ -61,7 +60,9 @@ SQLite::Statement prepare(SQLite::Database& db, statement_buffer sql, const char
     return SQLite::Statement(db, sql.data());
 }
 
-void run(SQLite::Database& db, statement_buffer sql, const char* text) { prepare(db, sql, text).exec(); }
+void run(SQLite::Database& db, statement_buffer sql, const char* text) {
+    prepare(db, sql, text).exec();
+}
 
 bool table_exists(SQLite::Database& db, statement_buffer sql, const char* table) {
     SQLite::Statement q = prepare(db, sql, sql_table_exists);
@@ -135,7 +136,9 @@ void guarded(const char* name, Operation&& operation) {
 
 }  // namespace
 
-std::string default_path() { return platform::data_folder() + db_file_name; }
+std::string default_path() {
+    return platform::data_folder() + db_file_name;
+}
 
 int open_store(statement_buffer sql, const std::string& db_path) {
     g_db.reset();
@@ -163,9 +166,13 @@ int open_store(statement_buffer sql, const std::string& db_path) {
     }
 }
 
-void close_store(statement_buffer) { g_db.reset(); }
+void close_store(statement_buffer) {
+    g_db.reset();
+}
 
-bool is_open() { return g_db != nullptr; }
+bool is_open() {
+    return g_db != nullptr;
+}
 
 int get_first_run(statement_buffer sql) {
     int first_run = 0;

@@ -16,7 +16,9 @@ std::vector<crt_tool::colorref>& crt_tool::get_colorref_list() {
     return list;
 }
 
-void crt_tool::set_colorref_to_list(colorref color) { get_colorref_list().push_back(color); }
+void crt_tool::set_colorref_to_list(colorref color) {
+    get_colorref_list().push_back(color);
+}
 
 crt_tool::colorref crt_tool::get_colorref_index(std::size_t index) {
     const std::vector<colorref>& list = get_colorref_list();
@@ -42,8 +44,8 @@ long crt_tool::get_file_size(const char* path) {
 }
 
 std::uint32_t crt_tool::get_tickcount() {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
     return static_cast<std::uint32_t>(ms.count());
 }
 
@@ -88,6 +90,10 @@ float crt_tool::wstring_to_float(const std::wstring& text) {
     return static_cast<float>(wcstod_l(text.c_str(), nullptr, c_locale));
 }
 
-long crt_tool::wstring_to_long(const std::wstring& text) { return std::wcstol(text.c_str(), nullptr, 10); }
+long crt_tool::wstring_to_long(const std::wstring& text) {
+    return std::wcstol(text.c_str(), nullptr, 10);
+}
 
-int crt_tool::utf8_to_unicode(const char* /*src*/, std::wstring& /*dst*/) { return 0; }
+int crt_tool::utf8_to_unicode(const char* /*src*/, std::wstring& /*dst*/) {
+    return 0;
+}

@@ -73,7 +73,9 @@ bool filesystem_tool::check_dir_and_create(const std::string& path, bool want_ac
     return ::access(path.c_str(), want_access ? (R_OK | W_OK) : F_OK) == 0;
 }
 
-bool filesystem_tool::check_file_readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+bool filesystem_tool::check_file_readable(const std::string& path) {
+    return ::access(path.c_str(), R_OK) == 0;
+}
 
 std::wstring filesystem_tool::get_airvane_datapath(const std::string& name) {
     // The Documents folder is made when missing, as the shell does when asked
@@ -92,15 +94,32 @@ std::wstring filesystem_tool::get_airvane_datapath(const std::string& name) {
 std::wstring filesystem_tool::get_path_by_shlobj(int csidl) {
     std::string path;
     switch (csidl & csidl_folder_mask) {
-    case csidl_desktop: path = user_dir("XDG_DESKTOP_DIR", "Desktop"); break;
-    case csidl_personal: path = platform::documents_folder(); break;
-    case csidl_mymusic: path = user_dir("XDG_MUSIC_DIR", "Music"); break;
-    case csidl_myvideo: path = user_dir("XDG_VIDEOS_DIR", "Videos"); break;
-    case csidl_mypictures: path = user_dir("XDG_PICTURES_DIR", "Pictures"); break;
-    case csidl_appdata: path = config_home(); break;
-    case csidl_local_appdata: path = data_home(); break;
-    case csidl_profile: path = platform::home_folder(); break;
-    default: return {};
+        case csidl_desktop:
+            path = user_dir("XDG_DESKTOP_DIR", "Desktop");
+            break;
+        case csidl_personal:
+            path = platform::documents_folder();
+            break;
+        case csidl_mymusic:
+            path = user_dir("XDG_MUSIC_DIR", "Music");
+            break;
+        case csidl_myvideo:
+            path = user_dir("XDG_VIDEOS_DIR", "Videos");
+            break;
+        case csidl_mypictures:
+            path = user_dir("XDG_PICTURES_DIR", "Pictures");
+            break;
+        case csidl_appdata:
+            path = config_home();
+            break;
+        case csidl_local_appdata:
+            path = data_home();
+            break;
+        case csidl_profile:
+            path = platform::home_folder();
+            break;
+        default:
+            return {};
     }
     if ((csidl & csidl_flag_create) && !check_dir_and_create(path, false)) return {};
     std::wstring wide = string_tool::s2ws(path);

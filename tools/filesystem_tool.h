@@ -30,8 +30,8 @@ public:
     // Name of the data folder inside Documents.
     static constexpr const char* data_folder_name = "Boothcast";
     // Buffer sizes of the fixed-size members below.
-    static constexpr std::size_t mp3_path_size = 512;   // createFullMP3Filename's destination
-    static constexpr std::size_t ftp_name_size = 257;   // form_ftp_filename's destination
+    static constexpr std::size_t mp3_path_size = 512;  // createFullMP3Filename's destination
+    static constexpr std::size_t ftp_name_size = 257;  // form_ftp_filename's destination
     static constexpr std::size_t shlobj_path_size = 512;
 
     // Creates `path` (one level, no parents) when it does not exist. Returns

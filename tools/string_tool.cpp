@@ -99,8 +99,12 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
-bool is_high_surrogate(std::uint32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool is_low_surrogate(std::uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool is_high_surrogate(std::uint32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool is_low_surrogate(std::uint32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // Encodes wide text as UTF-8. A high/low surrogate pair (text that came from
 // UTF-16) is joined into its character; a lone surrogate or a value outside
@@ -141,7 +145,9 @@ void strip_bom(std::wstring& text) {
     if (!text.empty() && text.front() == byte_order_mark) text.erase(0, 1);
 }
 
-std::string up_to_nul(const std::string& text) { return std::string(text.c_str()); }
+std::string up_to_nul(const std::string& text) {
+    return std::string(text.c_str());
+}
 
 // ---- Other code pages through iconv ---------------------------------------------
 
@@ -152,22 +158,37 @@ bool is_utf8_code_page(unsigned int cp) {
 
 std::string iconv_charset(unsigned int cp) {
     switch (cp) {
-    case 1200: return "UTF-16LE";
-    case 1201: return "UTF-16BE";
-    case 12000: return "UTF-32LE";
-    case 12001: return "UTF-32BE";
-    case 20127: return "ASCII";
-    case 20866: return "KOI8-R";
-    case 21866: return "KOI8-U";
-    case 20932:
-    case 51932: return "EUC-JP";
-    case 51949: return "EUC-KR";
-    case 50220: return "ISO-2022-JP";
-    case 54936: return "GB18030";
-    case 65000: return "UTF-7";
-    case 28603: return "ISO-8859-13";
-    case 28605: return "ISO-8859-15";
-    default: break;
+        case 1200:
+            return "UTF-16LE";
+        case 1201:
+            return "UTF-16BE";
+        case 12000:
+            return "UTF-32LE";
+        case 12001:
+            return "UTF-32BE";
+        case 20127:
+            return "ASCII";
+        case 20866:
+            return "KOI8-R";
+        case 21866:
+            return "KOI8-U";
+        case 20932:
+        case 51932:
+            return "EUC-JP";
+        case 51949:
+            return "EUC-KR";
+        case 50220:
+            return "ISO-2022-JP";
+        case 54936:
+            return "GB18030";
+        case 65000:
+            return "UTF-7";
+        case 28603:
+            return "ISO-8859-13";
+        case 28605:
+            return "ISO-8859-15";
+        default:
+            break;
     }
     if (cp >= 28591 && cp <= 28599) return "ISO-8859-" + std::to_string(cp - 28590);
     return "CP" + std::to_string(cp);
@@ -224,10 +245,16 @@ int base64_value(unsigned char c) {
 
 // Case mapping of the C locale: ASCII letters only, whatever locale the
 // process (or the window toolkit) has set.
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char ascii_upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
-bool is_blank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
+bool is_blank(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r';
+}
 
 // Copies an ASCII text into a wide buffer of `size` characters, cut to fit.
 void put_wide(const char* text, wchar_t* buf, std::size_t size) {
@@ -282,9 +309,13 @@ std::string string_tool::WString2String(const std::wstring& str) {
     return encode_utf8(str.data(), str.size());
 }
 
-std::wstring string_tool::s2ws(const std::string& str) { return utf8_to_wstring(str.data(), str.size()); }
+std::wstring string_tool::s2ws(const std::string& str) {
+    return utf8_to_wstring(str.data(), str.size());
+}
 
-std::string string_tool::ws2s(const std::wstring& str) { return wstring_to_utf8(str); }
+std::string string_tool::ws2s(const std::wstring& str) {
+    return wstring_to_utf8(str);
+}
 
 std::wstring string_tool::utf8_to_wstring(const char* src, std::size_t len) {
     if (!src) return {};
@@ -593,7 +624,9 @@ std::wstring string_tool::trim_buffer(const wchar_t* text, std::size_t len) {
     return std::wstring(begin, end);
 }
 
-void string_tool::trim_inplace(std::wstring& text) { text = trim_buffer(text.data(), text.size()); }
+void string_tool::trim_inplace(std::wstring& text) {
+    text = trim_buffer(text.data(), text.size());
+}
 
 void string_tool::trim_string(std::string& text) {
     const std::size_t last = text.find_last_not_of(" \n\r\t");

@@ -8,7 +8,7 @@
 #include "video/video_frame.h"
 
 class frame_sink {
- public:
-  virtual ~frame_sink() = default;
-  virtual void present(std::shared_ptr<const video_frame> frame) = 0;
+public:
+    virtual ~frame_sink() = default;
+    virtual void present(std::shared_ptr<const video_frame> frame) = 0;
 };

@@ -16,13 +16,13 @@
 
 // The texts the procedure reports, shown to the user as they are.
 struct stream_message {
-  static constexpr char open_failed[] = "open  input  file  faile !";
-  static constexpr char no_video_stream[] = "could  not find video stream !";
-  static constexpr char no_decoder[] = "could not find decoder";
-  static constexpr char decoder_not_opened[] = "could not open decoder";
-  static constexpr char no_picture_memory[] = "open mem faile";
-  static constexpr char no_conversion[] = "Cannot initialize the conversion context !";
-  static constexpr char silent[] = "The video stream sent nothing for 10 seconds and was closed.";
+    static constexpr char open_failed[] = "open  input  file  faile !";
+    static constexpr char no_video_stream[] = "could  not find video stream !";
+    static constexpr char no_decoder[] = "could not find decoder";
+    static constexpr char decoder_not_opened[] = "could not open decoder";
+    static constexpr char no_picture_memory[] = "open mem faile";
+    static constexpr char no_conversion[] = "Cannot initialize the conversion context !";
+    static constexpr char silent[] = "The video stream sent nothing for 10 seconds and was closed.";
 };
 
 // A stream that sends no packet for this long (while opening or playing)

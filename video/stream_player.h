@@ -24,41 +24,41 @@
 inline constexpr char kDecodingThreadName[] = "lm-video";
 
 class stream_player : private frame_sink {
- public:
-  stream_player(frame_sink& sink, failure_report report);
-  // Stops the stream and waits for the thread: nothing touches the sink or
-  // the report callback after this returns.
-  ~stream_player();
-  stream_player(const stream_player&) = delete;
-  stream_player& operator=(const stream_player&) = delete;
+public:
+    stream_player(frame_sink& sink, failure_report report);
+    // Stops the stream and waits for the thread: nothing touches the sink or
+    // the report callback after this returns.
+    ~stream_player();
+    stream_player(const stream_player&) = delete;
+    stream_player& operator=(const stream_player&) = delete;
 
-  // Plays `url` (the phone's text, handed on unchanged) instead of whatever
-  // plays now. Returns at once; a stream that blocks in a network call sees
-  // its stop through FFmpeg's interrupt callback.
-  void play(const std::string& url);
-  // Ends the stream ("stopplay", closing). Returns at once; the thread ends
-  // shortly after.
-  void stop_all();
-  // Waits until the decoding thread has ended (after stop_all()).
-  void wait_all();
-  // Decoding threads that have not ended yet: 0 or 1.
-  std::size_t running() const { return running_.load(); }
+    // Plays `url` (the phone's text, handed on unchanged) instead of whatever
+    // plays now. Returns at once; a stream that blocks in a network call sees
+    // its stop through FFmpeg's interrupt callback.
+    void play(const std::string& url);
+    // Ends the stream ("stopplay", closing). Returns at once; the thread ends
+    // shortly after.
+    void stop_all();
+    // Waits until the decoding thread has ended (after stop_all()).
+    void wait_all();
+    // Decoding threads that have not ended yet: 0 or 1.
+    std::size_t running() const { return running_.load(); }
 
- private:
-  void run();
-  // frame_sink, for the stream being decoded: forwards to sink_ only while
-  // that stream is still the one asked for.
-  void present(std::shared_ptr<const video_frame> frame) override;
-  void forward_report(const std::string& message);
+private:
+    void run();
+    // frame_sink, for the stream being decoded: forwards to sink_ only while
+    // that stream is still the one asked for.
+    void present(std::shared_ptr<const video_frame> frame) override;
+    void forward_report(const std::string& message);
 
-  frame_sink& sink_;
-  const failure_report report_;
-  std::mutex mutex_;                    // guards pending_, thread_, worker_alive_, and the hand-overs
-  std::optional<std::string> pending_;  // the address to play next
-  // Set while the stream being decoded is no longer wanted; cleared (under
-  // the mutex) when the thread takes the next address.
-  std::atomic<std::uint8_t> stop_{0};
-  bool worker_alive_ = false;
-  std::thread thread_;
-  std::atomic<std::size_t> running_{0};
+    frame_sink& sink_;
+    const failure_report report_;
+    std::mutex mutex_;                    // guards pending_, thread_, worker_alive_, and the hand-overs
+    std::optional<std::string> pending_;  // the address to play next
+    // Set while the stream being decoded is no longer wanted; cleared (under
+    // the mutex) when the thread takes the next address.
+    std::atomic<std::uint8_t> stop_{0};
+    bool worker_alive_ = false;
+    std::thread thread_;
+    std::atomic<std::size_t> running_{0};
 };

@@ -11,16 +11,22 @@
 #include <vector>
 
 struct video_frame {
-  int width = 0;
-  int height = 0;
-  int stride = 0;  // words from one row to the next, >= width
-  // stride x height words, row y (top to bottom of the source) at y * stride.
-  std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    int stride = 0;  // words from one row to the next, >= width
+    // stride x height words, row y (top to bottom of the source) at y * stride.
+    std::vector<std::uint32_t> pixels;
 
-  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * stride + x] & 0xFFFFFFu; }
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * stride + x] & 0xFFFFFFu; }
 };
 
 // The 0x00RRGGBB word's parts.
-constexpr int red_of(std::uint32_t px) { return static_cast<int>((px >> 16) & 0xFF); }
-constexpr int green_of(std::uint32_t px) { return static_cast<int>((px >> 8) & 0xFF); }
-constexpr int blue_of(std::uint32_t px) { return static_cast<int>(px & 0xFF); }
+constexpr int red_of(std::uint32_t px) {
+    return static_cast<int>((px >> 16) & 0xFF);
+}
+constexpr int green_of(std::uint32_t px) {
+    return static_cast<int>((px >> 8) & 0xFF);
+}
+constexpr int blue_of(std::uint32_t px) {
+    return static_cast<int>(px & 0xFF);
+}

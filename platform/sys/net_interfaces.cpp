@@ -9,8 +9,7 @@
 
 namespace platform {
 
-std::vector<net_interface> network_interfaces()
-{
+std::vector<net_interface> network_interfaces() {
     std::vector<net_interface> result;
     ifaddrs* raw = nullptr;
     if (getifaddrs(&raw) != 0) return result;

@@ -9,8 +9,8 @@
 namespace platform {
 
 struct net_interface {
-    std::string name;                     // "eth0"
-    unsigned flags = 0;                   // IFF_* flags of <net/if.h>
+    std::string name;                        // "eth0"
+    unsigned flags = 0;                      // IFF_* flags of <net/if.h>
     std::array<unsigned char, 6> address{};  // the 6-byte hardware address
 };
 

@@ -16,7 +16,9 @@ std::string env(const char* name) {
 
 // XDG paths must be absolute; the base directory rules say relative ones
 // are ignored, so we do the same.
-bool absolute(const std::string& p) { return !p.empty() && p.front() == '/'; }
+bool absolute(const std::string& p) {
+    return !p.empty() && p.front() == '/';
+}
 
 std::string config_home() {
     std::string c = env("XDG_CONFIG_HOME");

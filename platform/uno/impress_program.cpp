@@ -462,7 +462,12 @@ public:
         // behind by a LessonMate that did not end normally, and would hold
         // the profile.
         office_process::end_leftovers(profile_argument, leftover_grace);
-        office_args_ = {"--invisible", "--nologo", "--nodefault", "--norestore", "--nolockcheck", profile_argument,
+        office_args_ = {"--invisible",
+                        "--nologo",
+                        "--nodefault",
+                        "--norestore",
+                        "--nolockcheck",
+                        profile_argument,
                         "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"};
         start_office();
         connect(context, pipe);
@@ -657,8 +662,8 @@ private:
                 }
             }
             bridge_gone_ = std::make_shared<std::atomic<bool>>(false);
-            bridge_ = css::bridge::BridgeFactory::create(context)->createBridge(OUString(), OUString("urp"),
-                                                                                connection, nullptr);
+            bridge_ = css::bridge::BridgeFactory::create(context)->createBridge(OUString(), OUString("urp"), connection,
+                                                                                nullptr);
             Reference<css::lang::XComponent>(bridge_, UNO_QUERY_THROW)
                 ->addEventListener(Reference<css::lang::XEventListener>(new bridge_watch(bridge_gone_)));
             Reference<css::uno::XComponentContext> remote(bridge_->getInstance(OUString("StarOffice.ComponentContext")),

@@ -17,9 +17,7 @@ public:
     bool alive() override { return false; }
     void activate() override { fail(); }
     void hide_windows() override { fail(); }
-    std::unique_ptr<present::presentation> open(const std::string&, const present::open_options&) override {
-        fail();
-    }
+    std::unique_ptr<present::presentation> open(const std::string&, const present::open_options&) override { fail(); }
     void quit() override {}
     void abort() override {}
 

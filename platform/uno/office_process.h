@@ -32,8 +32,7 @@ public:
 
     // Starts `program` with `args` (without argv[0]) and its standard output
     // sent to /dev/null. Returns "" on success, else why it failed.
-    std::string start(const std::string& program, const std::vector<std::string>& args,
-                      const child_setup& setup = {});
+    std::string start(const std::string& program, const std::vector<std::string>& args, const child_setup& setup = {});
     // True while the started program has not exited.
     bool running();
     // The exit status of a program that exited normally; nullopt while it
@@ -60,8 +59,8 @@ private:
     bool group_gone_locked();
 
     std::mutex mutex_;
-    pid_t pid_ = -1;        // the program, leader of its group; -1 when none
-    bool reaped_ = true;    // the program's exit was collected
+    pid_t pid_ = -1;          // the program, leader of its group; -1 when none
+    bool reaped_ = true;      // the program's exit was collected
     bool group_done_ = true;  // no process of the group is left
     int status_ = 0;
 };

@@ -38,44 +38,44 @@ wxFont make_font(int cell_height, bool bold);
 wxFont dialog_font();
 
 class canvas {
- public:
-  // `bounds` is the area the painter owns, usually the client rectangle.
-  canvas(wxDC& dc, rect bounds);
-  canvas(const canvas&) = delete;
-  canvas& operator=(const canvas&) = delete;
+public:
+    // `bounds` is the area the painter owns, usually the client rectangle.
+    canvas(wxDC& dc, rect bounds);
+    canvas(const canvas&) = delete;
+    canvas& operator=(const canvas&) = delete;
 
-  const rect& bounds() const { return bounds_; }
-  wxDC& dc() { return dc_; }
+    const rect& bounds() const { return bounds_; }
+    wxDC& dc() { return dc_; }
 
-  void fill(const rect& r, colorref colour);
-  // The outline lies on the rectangle's edge pixels (right and bottom are
-  // exclusive); no pen or no brush leaves that part undrawn.
-  void rectangle(const rect& r, std::optional<colorref> pen, std::optional<colorref> brush);
-  // 1-pixel lines through the points, last point included.
-  void polyline(std::span<const point> points, colorref pen);
-  // A polygon filled and outlined in one colour.
-  void polygon(std::span<const point> points, colorref colour);
+    void fill(const rect& r, colorref colour);
+    // The outline lies on the rectangle's edge pixels (right and bottom are
+    // exclusive); no pen or no brush leaves that part undrawn.
+    void rectangle(const rect& r, std::optional<colorref> pen, std::optional<colorref> brush);
+    // 1-pixel lines through the points, last point included.
+    void polyline(std::span<const point> points, colorref pen);
+    // A polygon filled and outlined in one colour.
+    void polygon(std::span<const point> points, colorref colour);
 
-  void set_font(const wxFont& font);
-  const wxFont& font() const { return font_; }
-  // Draws text in `r` with dt::* flags, transparent background, clipped to `r`.
-  // Returns the rectangle the text takes; with dt::calcrect nothing is drawn
-  // and the returned rectangle is the measured one (left/top kept).
-  rect draw_text(const std::wstring& text, const rect& r, unsigned flags, colorref colour);
-  // The lines draw_text would draw in `r` (wrapped, ellipsis applied; with
-  // dt::calcrect no ellipsis), in the current font.
-  std::vector<std::wstring> layout_text(const std::wstring& text, const rect& r, unsigned flags);
-  // Width and height of the text on one line (GetTextExtentPoint32).
-  point text_extent(const std::wstring& text);
+    void set_font(const wxFont& font);
+    const wxFont& font() const { return font_; }
+    // Draws text in `r` with dt::* flags, transparent background, clipped to `r`.
+    // Returns the rectangle the text takes; with dt::calcrect nothing is drawn
+    // and the returned rectangle is the measured one (left/top kept).
+    rect draw_text(const std::wstring& text, const rect& r, unsigned flags, colorref colour);
+    // The lines draw_text would draw in `r` (wrapped, ellipsis applied; with
+    // dt::calcrect no ellipsis), in the current font.
+    std::vector<std::wstring> layout_text(const std::wstring& text, const rect& r, unsigned flags);
+    // Width and height of the text on one line (GetTextExtentPoint32).
+    point text_extent(const std::wstring& text);
 
-  // The image stretched to `dest`, smoothed; transparent parts show what
-  // lies below.
-  void draw_image(const image& img, const rect& dest);
+    // The image stretched to `dest`, smoothed; transparent parts show what
+    // lies below.
+    void draw_image(const image& img, const rect& dest);
 
- private:
-  wxDC& dc_;
-  rect bounds_;
-  wxFont font_;
+private:
+    wxDC& dc_;
+    rect bounds_;
+    wxFont font_;
 };
 
 // Makes `window` paint through `painter` into an off-screen buffer copied to

@@ -8,15 +8,15 @@
 namespace platform::wx {
 
 class gui_session {
- public:
-  gui_session();   // initialises wx once; ok() tells whether a display was found
-  ~gui_session();  // ends wx; every window must be gone by then
-  gui_session(const gui_session&) = delete;
-  gui_session& operator=(const gui_session&) = delete;
-  bool ok() const { return ok_; }
+public:
+    gui_session();   // initialises wx once; ok() tells whether a display was found
+    ~gui_session();  // ends wx; every window must be gone by then
+    gui_session(const gui_session&) = delete;
+    gui_session& operator=(const gui_session&) = delete;
+    bool ok() const { return ok_; }
 
- private:
-  bool ok_ = false;
+private:
+    bool ok_ = false;
 };
 
 // Handles pending window events until `done` is true or the time is up;

@@ -13,21 +13,21 @@ class wxTimer;
 namespace platform::wx {
 
 class timer_set {
- public:
-  explicit timer_set(std::function<void(int id)> on_timer);
-  ~timer_set();
-  timer_set(const timer_set&) = delete;
-  timer_set& operator=(const timer_set&) = delete;
+public:
+    explicit timer_set(std::function<void(int id)> on_timer);
+    ~timer_set();
+    timer_set(const timer_set&) = delete;
+    timer_set& operator=(const timer_set&) = delete;
 
-  void set(int id, unsigned period_ms);
-  void kill(int id);
-  void kill_all();
-  bool running(int id) const;
+    void set(int id, unsigned period_ms);
+    void kill(int id);
+    void kill_all();
+    bool running(int id) const;
 
- private:
-  class id_timer;
-  std::function<void(int)> on_timer_;
-  std::map<int, std::unique_ptr<id_timer>> timers_;
+private:
+    class id_timer;
+    std::function<void(int)> on_timer_;
+    std::map<int, std::unique_ptr<id_timer>> timers_;
 };
 
 }  // namespace platform::wx

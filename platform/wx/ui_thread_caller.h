@@ -11,21 +11,21 @@
 namespace platform::wx {
 
 class ui_thread_caller {
- public:
-  ui_thread_caller();
-  // Calls posted and not yet run are dropped.
-  ~ui_thread_caller();
-  ui_thread_caller(const ui_thread_caller&) = delete;
-  ui_thread_caller& operator=(const ui_thread_caller&) = delete;
+public:
+    ui_thread_caller();
+    // Calls posted and not yet run are dropped.
+    ~ui_thread_caller();
+    ui_thread_caller(const ui_thread_caller&) = delete;
+    ui_thread_caller& operator=(const ui_thread_caller&) = delete;
 
-  // Any thread: runs `call` once on the UI thread, at the main loop's next
-  // turn (never inside this call, even on the UI thread).
-  void post(std::function<void()> call);
+    // Any thread: runs `call` once on the UI thread, at the main loop's next
+    // turn (never inside this call, even on the UI thread).
+    void post(std::function<void()> call);
 
- private:
-  // Read and written on the UI thread only; shared with the queued calls so
-  // that a call running after the owner went does nothing.
-  std::shared_ptr<bool> alive_;
+private:
+    // Read and written on the UI thread only; shared with the queued calls so
+    // that a call running after the owner went does nothing.
+    std::shared_ptr<bool> alive_;
 };
 
 }  // namespace platform::wx

@@ -12,11 +12,17 @@ namespace platform::wx {
 using colorref = std::uint32_t;
 
 constexpr colorref rgb(unsigned r, unsigned g, unsigned b) {
-  return (r & 0xFFu) | ((g & 0xFFu) << 8) | ((b & 0xFFu) << 16);
+    return (r & 0xFFu) | ((g & 0xFFu) << 8) | ((b & 0xFFu) << 16);
 }
-constexpr unsigned red_of(colorref c) { return c & 0xFFu; }
-constexpr unsigned green_of(colorref c) { return (c >> 8) & 0xFFu; }
-constexpr unsigned blue_of(colorref c) { return (c >> 16) & 0xFFu; }
+constexpr unsigned red_of(colorref c) {
+    return c & 0xFFu;
+}
+constexpr unsigned green_of(colorref c) {
+    return (c >> 8) & 0xFFu;
+}
+constexpr unsigned blue_of(colorref c) {
+    return (c >> 16) & 0xFFu;
+}
 
 // Dialog results and the command ids of the standard buttons.
 inline constexpr int id_ok = 1;
@@ -84,26 +90,30 @@ inline constexpr unsigned end_ellipsis = 0x8000u;
 inline constexpr int dialog_base_x = 6;
 inline constexpr int dialog_base_y = 13;
 constexpr int mul_div(int value, int num, int den) {
-  const long long p = static_cast<long long>(value) * num;
-  const long long half = den / 2;
-  return static_cast<int>(p >= 0 ? (p + half) / den : -((-p + half) / den));
+    const long long p = static_cast<long long>(value) * num;
+    const long long half = den / 2;
+    return static_cast<int>(p >= 0 ? (p + half) / den : -((-p + half) / den));
 }
-constexpr int dlu_to_px_x(int units) { return mul_div(units, dialog_base_x, 4); }
-constexpr int dlu_to_px_y(int units) { return mul_div(units, dialog_base_y, 8); }
+constexpr int dlu_to_px_x(int units) {
+    return mul_div(units, dialog_base_x, 4);
+}
+constexpr int dlu_to_px_y(int units) {
+    return mul_div(units, dialog_base_y, 8);
+}
 
 // A rectangle in pixels, edges as the dialog manager keeps them: right and
 // bottom are one past the last pixel.
 struct rect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  constexpr int width() const { return right - left; }
-  constexpr int height() const { return bottom - top; }
-  constexpr bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-  constexpr bool operator==(const rect&) const = default;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    constexpr int width() const { return right - left; }
+    constexpr int height() const { return bottom - top; }
+    constexpr bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+    constexpr bool operator==(const rect&) const = default;
 };
 
 struct point {
-  int x = 0, y = 0;
-  constexpr bool operator==(const point&) const = default;
+    int x = 0, y = 0;
+    constexpr bool operator==(const point&) const = default;
 };
 
 }  // namespace platform::wx

@@ -46,26 +46,22 @@ using namespace std::chrono_literals;
 using test_support::free_port;
 using test_support::stdout_capture;
 
-
 // One report taken from the window adapter.
 struct report {
     int id = 0;
     base_value record;
 
-    std::string text(const char* key) const
-    {
+    std::string text(const char* key) const {
         std::string out;
         record.read_string_value(key, out);
         return out;
     }
-    int number(const char* key) const
-    {
+    int number(const char* key) const {
         int out = -100;
         record.read_int_value(key, out);
         return out;
     }
-    bool flag(const char* key) const
-    {
+    bool flag(const char* key) const {
         bool out = false;
         record.read_bool_value(key, out);
         return out;
@@ -75,15 +71,13 @@ struct report {
 // Plays the window's part: drains the adapter's queue into a list.
 class adapter_watch {
 public:
-    void drain()
-    {
+    void drain() {
         int id = 0;
         base_value record;
         while (message_adapter::get_instance()->get_message(id, record)) seen_.push_back({id, record});
     }
     // Drains until `count` reports with window id `id` have arrived (or 20 s).
-    bool wait_for(int id, std::size_t count = 1)
-    {
+    bool wait_for(int id, std::size_t count = 1) {
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (std::chrono::steady_clock::now() < deadline) {
             drain();
@@ -92,20 +86,17 @@ public:
         }
         return false;
     }
-    std::size_t count_of(int id) const
-    {
+    std::size_t count_of(int id) const {
         std::size_t n = 0;
         for (const report& r : seen_) n += r.id == id;
         return n;
     }
-    std::vector<int> ids() const
-    {
+    std::vector<int> ids() const {
         std::vector<int> out;
         for (const report& r : seen_) out.push_back(r.id);
         return out;
     }
-    std::vector<int> login_results() const
-    {
+    std::vector<int> login_results() const {
         std::vector<int> out;
         for (const report& r : seen_)
             if (r.id == adapter_msg::login_result) out.push_back(r.number(adapter_key::ret_code));
@@ -118,9 +109,7 @@ private:
     std::vector<report> seen_;
 };
 
-
-std::string without_newline(const char* line)
-{
+std::string without_newline(const char* line) {
     std::string s(line);
     if (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
@@ -139,8 +128,7 @@ protected:
 
     // A temporary home with its data and config folders, a free command port
     // and no current user; drop_home destroys the core and removes it all.
-    void make_home()
-    {
+    void make_home() {
         // The data home is left missing, as on a fresh account: the core
         // must make it before the store opens.
         home_.emplace();
@@ -152,8 +140,7 @@ protected:
         watch_.forget();
     }
 
-    void drop_home()
-    {
+    void drop_home() {
         core_.reset();
         watch_.drain();
         watch_.forget();
@@ -162,16 +149,14 @@ protected:
     }
 
     // Starts the next case of a table on a fresh home.
-    void next_case()
-    {
+    void next_case() {
         drop_home();
         make_home();
     }
 
     // A fresh, started core. The sign-out request of a normal logout goes to
     // a closed loopback port, never to the built-in service host.
-    app_instance& start_core(app_instance::sign_in_fn sign_in = {})
-    {
+    app_instance& start_core(app_instance::sign_in_fn sign_in = {}) {
         core_ = std::make_unique<app_instance>(std::move(sign_in));
         set_app_server("127.0.0.1:" + std::to_string(free_port()));
         core_->start();
@@ -180,8 +165,7 @@ protected:
 
     fs::path db_path() const { return root_ / "data" / "LessonMate" / local_store::db_file_name; }
 
-    account_row stored_account() const
-    {
+    account_row stored_account() const {
         SQLite::Database db(db_path().string(), SQLite::OPEN_READONLY);
         SQLite::Statement rows(db, "select user_name, session_id, remember_me from account_info");
         account_row row;
@@ -196,8 +180,7 @@ protected:
         return row;
     }
 
-    int stored_first_run() const
-    {
+    int stored_first_run() const {
         SQLite::Database db(db_path().string(), SQLite::OPEN_READONLY);
         return db.execAndGet("select first_run from app_flag").getInt();
     }
@@ -206,8 +189,7 @@ protected:
     // its last report: every case runs on a fresh store, whose first
     // successful login reports the first run after the unlock. (Stopping at
     // the unlock let that report race into the reports a test reads next.)
-    void wait_auto_login()
-    {
+    void wait_auto_login() {
         ASSERT_TRUE(watch_.wait_for(adapter_msg::login_result));
         ASSERT_TRUE(watch_.wait_for(adapter_msg::lock, 2));
         ASSERT_TRUE(watch_.wait_for(adapter_msg::first_run));
@@ -215,8 +197,7 @@ protected:
 
     // Quits with type 1 and waits for the window's "quit UI": the store is
     // closed afterwards, so the file can be read.
-    void quit_and_wait()
-    {
+    void quit_and_wait() {
         core_->post_quit(quit_type::login_cancel);
         ASSERT_TRUE(watch_.wait_for(adapter_msg::quit_ui));
     }
@@ -227,8 +208,7 @@ protected:
     std::unique_ptr<app_instance> core_;
 };
 
-TEST_F(AppInstanceTest, StartSignsInTheBuiltInAccountAndReportsInOrder)
-{
+TEST_F(AppInstanceTest, StartSignsInTheBuiltInAccountAndReportsInOrder) {
     app_instance& core = start_core();
     EXPECT_TRUE(core.is_running());
     wait_auto_login();
@@ -236,9 +216,8 @@ TEST_F(AppInstanceTest, StartSignsInTheBuiltInAccountAndReportsInOrder)
 
     // lock, "Login...", the session's "Init Dir...", result 0, unlock, first run.
     const std::vector<report>& seen = watch_.seen();
-    ASSERT_EQ(watch_.ids(), (std::vector<int>{adapter_msg::lock, adapter_msg::progress_text,
-                                              adapter_msg::progress_text, adapter_msg::login_result,
-                                              adapter_msg::lock, adapter_msg::first_run}));
+    ASSERT_EQ(watch_.ids(), (std::vector<int>{adapter_msg::lock, adapter_msg::progress_text, adapter_msg::progress_text,
+                                              adapter_msg::login_result, adapter_msg::lock, adapter_msg::first_run}));
     EXPECT_TRUE(seen[0].flag(adapter_key::lock));
     EXPECT_EQ(seen[1].text(adapter_key::desc), app_instance::kLoginProgressText);
     EXPECT_TRUE(seen[1].flag(adapter_key::lock));  // the reused record keeps "lock"
@@ -261,30 +240,27 @@ TEST_F(AppInstanceTest, StartSignsInTheBuiltInAccountAndReportsInOrder)
 
 // The configuration file is read when the core is constructed: its host and
 // built-in account are the ones the automatic login uses.
-TEST_F(AppInstanceTest, ConstructionReadsTheConfigurationFile)
-{
+TEST_F(AppInstanceTest, ConstructionReadsTheConfigurationFile) {
     // The account settings are process-wide: put them back whatever happens.
     struct account_restore {
         std::string user = get_account_user();
         std::string pwd = get_account_pwd();
-        ~account_restore()
-        {
+        ~account_restore() {
             set_account_user(user);
             set_account_pwd(pwd);
         }
     } restore;
     const std::string host = "127.0.0.1:" + std::to_string(free_port());
-    std::ofstream(app_config_path()) << "[server]\napp_srv = " << host
-                                     << "\n[account]\nuser = tina\npwd = 135790\n";
+    std::ofstream(app_config_path()) << "[server]\napp_srv = " << host << "\n[account]\nuser = tina\npwd = 135790\n";
 
     std::mutex seen_lock;
     std::vector<std::string> seen;  // member, password, web host of each sign-in
-    core_ = std::make_unique<app_instance>([&](user_session& session, const std::string& pwd,
-                                               const std::string& session_id, bool remember) {
-        std::lock_guard<std::mutex> hold(seen_lock);
-        seen = {session.get_member_name(), pwd, session.get_web_host()};
-        return session.login(pwd, session_id, remember);
-    });
+    core_ = std::make_unique<app_instance>(
+        [&](user_session& session, const std::string& pwd, const std::string& session_id, bool remember) {
+            std::lock_guard<std::mutex> hold(seen_lock);
+            seen = {session.get_member_name(), pwd, session.get_web_host()};
+            return session.login(pwd, session_id, remember);
+        });
     core_->start();
     wait_auto_login();
 
@@ -296,8 +272,7 @@ TEST_F(AppInstanceTest, ConstructionReadsTheConfigurationFile)
 
 // Each quit path prints its lines in order, notifies the window once, and
 // leaves the core stopped: a second quit and later postings stay unserved.
-TEST_F(AppInstanceTest, QuitSequencesPrintTheirLinesInOrder)
-{
+TEST_F(AppInstanceTest, QuitSequencesPrintTheirLinesInOrder) {
     const std::string start = without_newline(app_instance::kQuitStartLine);
     const std::string step1 = without_newline(app_instance::kQuitStep1Line);
     const std::string step2 = without_newline(user_session::kLogoutStep2Line);
@@ -314,7 +289,8 @@ TEST_F(AppInstanceTest, QuitSequencesPrintTheirLinesInOrder)
         std::vector<int> reports;        // window reports after the quit was posted
     };
     const std::vector<quit_case> cases = {
-        {"main window (type 0)", [](app_instance& c) { c.post_quit(quit_type::main_window); },
+        {"main window (type 0)",
+         [](app_instance& c) { c.post_quit(quit_type::main_window); },
          // The session signs out in quit mode; at destruction the worker and
          // the listener end.
          {start, step1, step2, step5, refresh, step7, step10, worker_end, worker_end},
@@ -327,7 +303,8 @@ TEST_F(AppInstanceTest, QuitSequencesPrintTheirLinesInOrder)
          },
          {start, step1, step2, step5, refresh, step7, step10, worker_end, worker_end},
          {adapter_msg::lock, adapter_msg::progress_text, adapter_msg::lock, adapter_msg::quit_ui}},
-        {"login dialog cancel (type 1)", [](app_instance& c) { c.post_quit(quit_type::login_cancel); },
+        {"login dialog cancel (type 1)",
+         [](app_instance& c) { c.post_quit(quit_type::login_cancel); },
          // No session is touched: its refresh thread ends only when the core
          // is destroyed.
          {start, worker_end, worker_end, refresh},
@@ -385,10 +362,8 @@ TEST_F(AppInstanceTest, QuitSequencesPrintTheirLinesInOrder)
 
 // With no signed-in user there is no session to close, yet the window must
 // still be able to close: the quit skips the session steps only.
-TEST_F(AppInstanceTest, QuitWithoutASignedInUserStillClosesTheWindow)
-{
-    app_instance& core =
-        start_core([](user_session&, const std::string&, const std::string&, bool) { return 1; });
+TEST_F(AppInstanceTest, QuitWithoutASignedInUserStillClosesTheWindow) {
+    app_instance& core = start_core([](user_session&, const std::string&, const std::string&, bool) { return 1; });
     ASSERT_TRUE(watch_.wait_for(adapter_msg::login_result, 1 + app_instance::kMaxAutoLoginRetries));
     ASSERT_TRUE(watch_.wait_for(adapter_msg::lock, 2 * (1 + app_instance::kMaxAutoLoginRetries)));
     watch_.forget();
@@ -408,20 +383,19 @@ TEST_F(AppInstanceTest, QuitWithoutASignedInUserStillClosesTheWindow)
     EXPECT_EQ(core.session_users(), std::vector<std::string>{get_account_user()});
 }
 
-TEST_F(AppInstanceTest, SecondLoginOfAUserRunsOnItsExistingSession)
-{
+TEST_F(AppInstanceTest, SecondLoginOfAUserRunsOnItsExistingSession) {
     // Records whether each sign-in meets an already signed-in session, then
     // signs in for real.
     std::mutex signed_lock;
     std::vector<std::pair<std::string, bool>> signed_in;
-    app_instance& core = start_core([&](user_session& session, const std::string& pwd,
-                                        const std::string& session_id, bool remember) {
-        {
-            std::lock_guard<std::mutex> hold(signed_lock);
-            signed_in.emplace_back(session.get_member_name(), session.is_logged_in());
-        }
-        return session.login(pwd, session_id, remember);
-    });
+    app_instance& core =
+        start_core([&](user_session& session, const std::string& pwd, const std::string& session_id, bool remember) {
+            {
+                std::lock_guard<std::mutex> hold(signed_lock);
+                signed_in.emplace_back(session.get_member_name(), session.is_logged_in());
+            }
+            return session.login(pwd, session_id, remember);
+        });
     wait_auto_login();
 
     // Ids without a handler, and a logout of a user without a session, post
@@ -445,8 +419,7 @@ TEST_F(AppInstanceTest, SecondLoginOfAUserRunsOnItsExistingSession)
                              {get_account_user(), false}, {"anna", false}, {"anna", true}}));
 }
 
-TEST_F(AppInstanceTest, LogoutOfTheBuiltInUserIsFollowedByAFreshLogin)
-{
+TEST_F(AppInstanceTest, LogoutOfTheBuiltInUserIsFollowedByAFreshLogin) {
     app_instance& core = start_core();
     wait_auto_login();
     watch_.drain();
@@ -475,8 +448,7 @@ TEST_F(AppInstanceTest, LogoutOfTheBuiltInUserIsFollowedByAFreshLogin)
 
 // What a login or a save-account message leaves in the store after the
 // automatic login of the built-in account (remember 1) has stored it.
-TEST_F(AppInstanceTest, RememberDecidesWhatTheStoreKeeps)
-{
+TEST_F(AppInstanceTest, RememberDecidesWhatTheStoreKeeps) {
     struct store_case {
         const char* name;
         std::function<void(app_instance&)> post;
@@ -485,12 +457,12 @@ TEST_F(AppInstanceTest, RememberDecidesWhatTheStoreKeeps)
         bool has_session_id;
     };
     const std::vector<store_case> cases = {
-        {"save-account with remember true stores 1",
-         [](app_instance& c) { c.post_save_account("anna", "pw", true); }, "anna", 1, false},
-        {"save-account with remember false stores 0",
-         [](app_instance& c) { c.post_save_account("anna", "pw", false); }, "anna", 0, false},
-        {"login with remember 2 stores nothing",
-         [](app_instance& c) { c.post_login("anna", "pw", "", 2); }, "", 1, true},
+        {"save-account with remember true stores 1", [](app_instance& c) { c.post_save_account("anna", "pw", true); },
+         "anna", 1, false},
+        {"save-account with remember false stores 0", [](app_instance& c) { c.post_save_account("anna", "pw", false); },
+         "anna", 0, false},
+        {"login with remember 2 stores nothing", [](app_instance& c) { c.post_login("anna", "pw", "", 2); }, "", 1,
+         true},
         {"login with remember 1 stores the account and its session",
          [](app_instance& c) { c.post_login("anna", "pw", "", 1); }, "anna", 1, true},
     };
@@ -512,16 +484,14 @@ TEST_F(AppInstanceTest, RememberDecidesWhatTheStoreKeeps)
 // A session whose sign-in fails: the stored session id is forgotten and the
 // built-in account is tried again, at most kMaxAutoLoginRetries times in a
 // row; a success resets the count.
-TEST_F(AppInstanceTest, FailedLoginFallsBackToTheBuiltInAccountBoundedly)
-{
+TEST_F(AppInstanceTest, FailedLoginFallsBackToTheBuiltInAccountBoundedly) {
     constexpr int kRefused = 7;
     std::atomic<int> calls{0};
     std::atomic<int> succeed_on_call{3};  // calls 1 and 2 fail, 3 succeeds, later ones fail
-    app_instance& core = start_core(
-        [&](user_session&, const std::string&, const std::string&, bool) {
-            const int call = ++calls;
-            return call == succeed_on_call ? 0 : kRefused;
-        });
+    app_instance& core = start_core([&](user_session&, const std::string&, const std::string&, bool) {
+        const int call = ++calls;
+        return call == succeed_on_call ? 0 : kRefused;
+    });
 
     ASSERT_TRUE(watch_.wait_for(adapter_msg::login_result, 3));
     EXPECT_EQ(watch_.login_results(), (std::vector<int>{kRefused, kRefused, 0}));

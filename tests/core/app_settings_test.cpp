@@ -10,8 +10,7 @@
 
 namespace {
 
-TEST(AppConstants, SharedValuesAndNames)
-{
+TEST(AppConstants, SharedValuesAndNames) {
     EXPECT_EQ(app_error::track_format_unsupport, 4353);
     EXPECT_EQ(app_msg::service_accountinfo_refresh, 4353);
     EXPECT_EQ(app_msg::ui_playback_progressbar_seek, 4097);
@@ -29,8 +28,7 @@ TEST(AppConstants, SharedValuesAndNames)
     EXPECT_EQ(app_object::playlist_load_mutex, L"load_playlist");
 }
 
-TEST(AppSettings, DefaultsAndDerivedValues)
-{
+TEST(AppSettings, DefaultsAndDerivedValues) {
     const struct {
         std::string got;
         std::string expected;
@@ -59,13 +57,11 @@ TEST(AppSettings, DefaultsAndDerivedValues)
     set_current_user("");
 }
 
-platform::net_interface nic(const char* name, unsigned flags, std::array<unsigned char, 6> a)
-{
+platform::net_interface nic(const char* name, unsigned flags, std::array<unsigned char, 6> a) {
     return platform::net_interface{name, flags, a};
 }
 
-TEST(DeviceId, LastNonLoopbackNonZeroAddressWins)
-{
+TEST(DeviceId, LastNonLoopbackNonZeroAddressWins) {
     const auto lo = nic("lo", IFF_LOOPBACK | IFF_UP, {0, 0, 0, 0, 0, 0});
     const auto lo_odd = nic("lo", IFF_LOOPBACK, {1, 2, 3, 4, 5, 6});
     const auto zero = nic("dummy0", IFF_UP, {0, 0, 0, 0, 0, 0});

@@ -10,8 +10,7 @@
 
 namespace {
 
-Json::Value parse(const std::string& text)
-{
+Json::Value parse(const std::string& text) {
     Json::Value v;
     Json::CharReaderBuilder builder;
     std::string errors;
@@ -23,8 +22,7 @@ Json::Value parse(const std::string& text)
 // Runs every typed read against `r` for member `key`; returns how many
 // reported the member present. Outputs start from sentinels so a read that
 // writes while reporting false is caught.
-int present_reads(const base_value& r, const std::string& key)
-{
+int present_reads(const base_value& r, const std::string& key) {
     bool b = true;
     int i = 77;
     unsigned u = 77;
@@ -36,12 +34,10 @@ int present_reads(const base_value& r, const std::string& key)
     std::vector<unsigned> ua{77};
     base_value o(Json::Value("keep"));
     Json::Value j("keep");
-    const int found = r.read_bool_value(key, b) + r.read_int_value(key, i) +
-                      r.read_uint_value(key, u) + r.read_double_value(key, d) +
-                      r.read_string_value(key, s) + r.read_string_list_value(key, sl) +
+    const int found = r.read_bool_value(key, b) + r.read_int_value(key, i) + r.read_uint_value(key, u) +
+                      r.read_double_value(key, d) + r.read_string_value(key, s) + r.read_string_list_value(key, sl) +
                       r.read_string_array_value(key, sa) + r.read_int_list_value(key, il) +
-                      r.read_uint_array_value(key, ua) + r.read_object_value(key, o) +
-                      r.read_json_value(key, j);
+                      r.read_uint_array_value(key, ua) + r.read_object_value(key, o) + r.read_json_value(key, j);
     if (found == 0) {
         EXPECT_TRUE(b);
         EXPECT_EQ(i, 77);
@@ -58,8 +54,7 @@ int present_reads(const base_value& r, const std::string& key)
     return found;
 }
 
-TEST(BaseValue, FreshRecordReadsNothingAndCreatesNothing)
-{
+TEST(BaseValue, FreshRecordReadsNothingAndCreatesNothing) {
     base_value r;
     EXPECT_EQ(present_reads(r, "id"), 0);
     EXPECT_TRUE(r.json_value().isNull());
@@ -73,8 +68,7 @@ TEST(BaseValue, FreshRecordReadsNothingAndCreatesNothing)
     EXPECT_EQ(r.json_value().size(), 1u);
 }
 
-TEST(BaseValue, WritingIdMakesAnObjectAndRewritingReplaces)
-{
+TEST(BaseValue, WritingIdMakesAnObjectAndRewritingReplaces) {
     base_value r;
     r.write_int_value("id", 1);
     EXPECT_EQ(r.json_value(), parse(R"({"id":1})"));
@@ -85,8 +79,7 @@ TEST(BaseValue, WritingIdMakesAnObjectAndRewritingReplaces)
     EXPECT_EQ(r.json_value(), parse(R"({"id":"x"})"));
 }
 
-TEST(BaseValue, ScalarsRoundTripAndConvertAsTheSystemRelies)
-{
+TEST(BaseValue, ScalarsRoundTripAndConvertAsTheSystemRelies) {
     base_value r;
     r.write_bool_value("yes", true);
     r.write_bool_value("no", false);
@@ -134,8 +127,7 @@ TEST(BaseValue, ScalarsRoundTripAndConvertAsTheSystemRelies)
     EXPECT_EQ(r.json_value()["half"].type(), Json::realValue);
 }
 
-TEST(BaseValue, ListsAndArraysShareOneFormAndKeepOrder)
-{
+TEST(BaseValue, ListsAndArraysShareOneFormAndKeepOrder) {
     base_value r;
     r.write_int_list_value("ints", {3, 1, 2});
     r.write_string_list_value("names", {"b", "a"});
@@ -175,8 +167,7 @@ TEST(BaseValue, ListsAndArraysShareOneFormAndKeepOrder)
     EXPECT_EQ(r.json_value()["ints"], parse("[]"));
 }
 
-TEST(BaseValue, ObjectsAreCopiedWholeAndRecordsNeverShare)
-{
+TEST(BaseValue, ObjectsAreCopiedWholeAndRecordsNeverShare) {
     base_value inner;
     inner.write_string_value("desc", "Login...");
     base_value outer;
@@ -202,8 +193,7 @@ TEST(BaseValue, ObjectsAreCopiedWholeAndRecordsNeverShare)
     EXPECT_EQ(from_json.json_value()["a"].size(), 2u);
 }
 
-TEST(BaseValue, ClearRemoveAndStyledText)
-{
+TEST(BaseValue, ClearRemoveAndStyledText) {
     base_value r;
     r.write_int_value("id", 1);
     r.clear();
@@ -235,8 +225,7 @@ TEST(BaseValue, ClearRemoveAndStyledText)
 }
 
 // The JSON library's type errors reach the caller; outputs keep their value.
-TEST(BaseValue, LibraryTypeErrorsReachTheCaller)
-{
+TEST(BaseValue, LibraryTypeErrorsReachTheCaller) {
     base_value r(parse(R"({"s":"abc","o":{"k":1},"mixed":["a","b",{"k":1},"d"]})"));
 
     int i = 11;

@@ -42,8 +42,7 @@ const struct {
     {&message_adapter::post_fullscreen, 1286, "fullscreen"},
 };
 
-TEST(MessageAdapter, EachPostingStampsItsIdAndQueuesACopyInOrder)
-{
+TEST(MessageAdapter, EachPostingStampsItsIdAndQueuesACopyInOrder) {
     message_adapter_win adapter;
     message_adapter& a = adapter;
     for (const auto& p : kPostings) {
@@ -71,8 +70,7 @@ TEST(MessageAdapter, EachPostingStampsItsIdAndQueuesACopyInOrder)
     EXPECT_EQ(untouched.json_value(), Json::Value("keep"));
 }
 
-TEST(MessageAdapter, ReusedRecordArrivesAsTwoMessagesCarryingEarlierMembers)
-{
+TEST(MessageAdapter, ReusedRecordArrivesAsTwoMessagesCarryingEarlierMembers) {
     message_adapter_win a;
     base_value u;
     u.write_bool_value("lock", true);
@@ -95,14 +93,11 @@ TEST(MessageAdapter, ReusedRecordArrivesAsTwoMessagesCarryingEarlierMembers)
     EXPECT_FALSE(a.get_message(id, r));
 }
 
-TEST(MessageAdapter, ConcurrentProducersEachDeliveredOnceInTheirOrder)
-{
+TEST(MessageAdapter, ConcurrentProducersEachDeliveredOnceInTheirOrder) {
     constexpr int kProducers = 4;
     constexpr int kPerProducer = 2000;
-    const post_op ops[kProducers] = {&message_adapter::post_play_url,
-                                     &message_adapter::post_stop_play,
-                                     &message_adapter::post_next_page,
-                                     &message_adapter::post_progress_text};
+    const post_op ops[kProducers] = {&message_adapter::post_play_url, &message_adapter::post_stop_play,
+                                     &message_adapter::post_next_page, &message_adapter::post_progress_text};
     const int ids[kProducers] = {1281, 1282, 1284, 260};
 
     message_adapter_win adapter;
@@ -160,12 +155,8 @@ TEST(MessageAdapter, ConcurrentProducersEachDeliveredOnceInTheirOrder)
 // synchronous message does.
 class fake_window : public message_window {
 public:
-    fake_window()
-        : ui_([this] { serve(); })
-    {
-    }
-    ~fake_window()
-    {
+    fake_window() : ui_([this] { serve(); }) {}
+    ~fake_window() {
         {
             std::lock_guard<std::mutex> hold(mutex_);
             closing_ = true;
@@ -174,8 +165,7 @@ public:
         ui_.join();
     }
 
-    void send_message(unsigned msg, unsigned wparam, base_value& record) override
-    {
+    void send_message(unsigned msg, unsigned wparam, base_value& record) override {
         std::unique_lock<std::mutex> hold(mutex_);
         msg_ = msg;
         wparam_ = wparam;
@@ -189,8 +179,7 @@ public:
     unsigned wparam_ = 0;
 
 private:
-    void serve()
-    {
+    void serve() {
         std::unique_lock<std::mutex> hold(mutex_);
         for (;;) {
             changed_.wait(hold, [this] { return closing_ || request_ != nullptr; });
@@ -215,8 +204,7 @@ private:
     std::thread ui_;
 };
 
-TEST(MessageAdapter, WakeUpRunsAfterEachPostingWithItsReportAlreadyQueued)
-{
+TEST(MessageAdapter, WakeUpRunsAfterEachPostingWithItsReportAlreadyQueued) {
     message_adapter_win adapter;
     // The hook drains as the woken window would: each call must find the
     // report of its own posting.
@@ -245,8 +233,7 @@ TEST(MessageAdapter, WakeUpRunsAfterEachPostingWithItsReportAlreadyQueued)
     EXPECT_EQ(id, 1284);
 }
 
-TEST(MessageAdapter, RemovingTheWakeUpWaitsForACallStillRunning)
-{
+TEST(MessageAdapter, RemovingTheWakeUpWaitsForACallStillRunning) {
     // The window removes its hook before it goes away; a worker thread's
     // call that is still running must finish first, or it would reach a
     // destroyed window.
@@ -291,8 +278,7 @@ TEST(MessageAdapter, RemovingTheWakeUpWaitsForACallStillRunning)
     EXPECT_FALSE(hook_ran_past_removal);
 }
 
-TEST(MessageAdapter, MessageBoxBlocksUntilTheWindowAnswers)
-{
+TEST(MessageAdapter, MessageBoxBlocksUntilTheWindowAnswers) {
     message_adapter_win a;
     base_value box;
     box.write_string_value("title", "Quit?");
@@ -323,8 +309,7 @@ TEST(MessageAdapter, MessageBoxBlocksUntilTheWindowAnswers)
     EXPECT_FALSE(again.json_value().isMember("ret_code"));
 }
 
-TEST(MessageAdapter, SingleInstanceUntilReleased)
-{
+TEST(MessageAdapter, SingleInstanceUntilReleased) {
     message_adapter* first = message_adapter::get_instance();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(message_adapter::get_instance(), first);
@@ -344,8 +329,7 @@ TEST(MessageAdapter, SingleInstanceUntilReleased)
 class recording_handler : public MessageHandler {
 public:
     explicit recording_handler(int result) : result_(result) {}
-    int handle(const handler_message& message) override
-    {
+    int handle(const handler_message& message) override {
         std::string tag;
         message.second.read_string_value("tag", tag);
         seen.emplace_back(message.first, tag);
@@ -359,16 +343,14 @@ private:
     int result_;
 };
 
-handler_message make_message(int id, const std::string& tag)
-{
+handler_message make_message(int id, const std::string& tag) {
     base_value r;
     r.write_int_value("id", id);
     r.write_string_value("tag", tag);
     return {id, r};
 }
 
-TEST(MessageHub, DeliversOnlyToSubscribedHandlers)
-{
+TEST(MessageHub, DeliversOnlyToSubscribedHandlers) {
     recording_handler window(5);
     recording_handler dialog(9);
     window.subscribe(1284);
@@ -396,8 +378,7 @@ TEST(MessageHub, DeliversOnlyToSubscribedHandlers)
     EXPECT_EQ(window.seen.size(), 3u);
 }
 
-TEST(MessageHub, HandlerDestroyedDuringDispatchIsSkipped)
-{
+TEST(MessageHub, HandlerDestroyedDuringDispatchIsSkipped) {
     auto first = std::make_unique<recording_handler>(1);
     auto second = std::make_unique<recording_handler>(2);
     first->subscribe(2);
@@ -409,8 +390,7 @@ TEST(MessageHub, HandlerDestroyedDuringDispatchIsSkipped)
     EXPECT_TRUE((first == nullptr) != (second == nullptr));
 }
 
-TEST(MessageHub, WindowDrainHandsQueuedReportsToTheHubInOrder)
-{
+TEST(MessageHub, WindowDrainHandsQueuedReportsToTheHubInOrder) {
     message_adapter_win adapter;
     recording_handler window(0);
     for (int id : {259, 260, 1284, 1285}) window.subscribe(id);

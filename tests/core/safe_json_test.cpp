@@ -19,8 +19,7 @@ const char* const kDoc = R"({
   "nothing": null
 })";
 
-Json::Value doc()
-{
+Json::Value doc() {
     Json::Value v;
     Json::CharReaderBuilder builder;
     std::string errors;
@@ -29,24 +28,16 @@ Json::Value doc()
     return v;
 }
 
-TEST(SafeJson, IntFieldReadsLikeAtoiAndMinusOneWhenAbsent)
-{
+TEST(SafeJson, IntFieldReadsLikeAtoiAndMinusOneWhenAbsent) {
     const struct {
         const char* k1;
         const char* k2;
         int expected;
     } cases[] = {
-        {"info", "code", 42},
-        {"info", "spaced", 7},
-        {"info", "empty", -1},
-        {"info", "word", 0},
-        {"info", "num", -1},       // a JSON number is not a string
-        {"info", "neg", -15},
-        {"info", "huge", 2147483647},
-        {"info", "null", -1},
-        {"info", "missing", -1},
-        {"missing", "code", -1},
-        {"nothing", "code", -1},   // null level: absent, not an error
+        {"info", "code", 42},    {"info", "spaced", 7},        {"info", "empty", -1}, {"info", "word", 0},
+        {"info", "num", -1},  // a JSON number is not a string
+        {"info", "neg", -15},    {"info", "huge", 2147483647}, {"info", "null", -1},  {"info", "missing", -1},
+        {"missing", "code", -1}, {"nothing", "code", -1},  // null level: absent, not an error
     };
     const Json::Value d = doc();
     for (const auto& c : cases) {
@@ -54,8 +45,7 @@ TEST(SafeJson, IntFieldReadsLikeAtoiAndMinusOneWhenAbsent)
     }
 }
 
-TEST(SafeJson, StringFieldAtEveryDepth)
-{
+TEST(SafeJson, StringFieldAtEveryDepth) {
     const Json::Value d = doc();
     const struct {
         std::vector<std::string> keys;
@@ -77,9 +67,15 @@ TEST(SafeJson, StringFieldAtEveryDepth)
     for (const auto& c : cases) {
         std::string got;
         switch (c.keys.size()) {
-        case 1: got = safe_json::get_string_filed(d, c.keys[0]); break;
-        case 2: got = safe_json::get_string_filed(d, c.keys[0], c.keys[1]); break;
-        default: got = safe_json::get_string_filed(d, c.keys[0], c.keys[1], c.keys[2]); break;
+            case 1:
+                got = safe_json::get_string_filed(d, c.keys[0]);
+                break;
+            case 2:
+                got = safe_json::get_string_filed(d, c.keys[0], c.keys[1]);
+                break;
+            default:
+                got = safe_json::get_string_filed(d, c.keys[0], c.keys[1], c.keys[2]);
+                break;
         }
         EXPECT_EQ(got, c.expected) << c.keys.front() << " depth " << c.keys.size();
     }
@@ -87,8 +83,7 @@ TEST(SafeJson, StringFieldAtEveryDepth)
     EXPECT_EQ(d, doc());
 }
 
-TEST(SafeJson, LevelThatIsNeitherObjectNorNullRaises)
-{
+TEST(SafeJson, LevelThatIsNeitherObjectNorNullRaises) {
     const Json::Value d = doc();
     EXPECT_THROW(safe_json::get_string_filed(d, "n", "x"), Json::LogicError);
     EXPECT_THROW(safe_json::get_int_filed(d, "list", "x"), Json::LogicError);

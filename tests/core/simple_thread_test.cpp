@@ -16,15 +16,13 @@ using clock_type = std::chrono::steady_clock;
 static_assert(ThreadStopNone == 0 && ThreadStopSelf == 2);
 static_assert(ThreadStopRequested != 0 && ThreadStopRequested != 2);
 
-long long ms_since(clock_type::time_point start)
-{
+long long ms_since(clock_type::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count();
 }
 
 // Polls `done` every 5 ms for up to `limit_ms`.
 template <typename Pred>
-bool eventually(Pred done, int limit_ms = 10000)
-{
+bool eventually(Pred done, int limit_ms = 10000) {
     const auto start = clock_type::now();
     while (!done()) {
         if (ms_since(start) > limit_ms) return false;
@@ -37,14 +35,13 @@ bool eventually(Pred done, int limit_ms = 10000)
 struct probe {
     std::atomic<int> starts{0};
     std::atomic<int> passes{0};
-    std::atomic<bool> unwound{false};   // a local of the procedure was destroyed
-    std::atomic<bool> release{false};   // lets a runaway procedure finish
+    std::atomic<bool> unwound{false};  // a local of the procedure was destroyed
+    std::atomic<bool> release{false};  // lets a runaway procedure finish
     std::atomic<bool> finished{false};
-    BcstSimpleLock lock;                // held by the stuck procedure
+    BcstSimpleLock lock;  // held by the stuck procedure
 };
 
-probe& context_of(void* arg)
-{
+probe& context_of(void* arg) {
     return *static_cast<probe*>(static_cast<SimpleThread*>(arg)->GetContext());
 }
 
@@ -54,8 +51,7 @@ struct set_on_destroy {
 };
 
 // The polite loop of the system's workers: one pass, then a 20 ms sleep.
-unsigned polite_proc(void* arg)
-{
+unsigned polite_proc(void* arg) {
     auto* self = static_cast<SimpleThread*>(arg);
     probe& p = context_of(arg);
     ++p.starts;
@@ -68,8 +64,7 @@ unsigned polite_proc(void* arg)
 }
 
 // Ends by itself after three passes.
-unsigned short_proc(void* arg)
-{
+unsigned short_proc(void* arg) {
     auto* self = static_cast<SimpleThread*>(arg);
     probe& p = context_of(arg);
     ++p.starts;
@@ -82,8 +77,7 @@ unsigned short_proc(void* arg)
 }
 
 // Ignores its stop state, sleeping while it holds a lock.
-unsigned deaf_sleeper_proc(void* arg)
-{
+unsigned deaf_sleeper_proc(void* arg) {
     probe& p = context_of(arg);
     set_on_destroy mark{p.unwound};
     BcstSimpleLock::Guard hold(p.lock);
@@ -96,8 +90,7 @@ unsigned deaf_sleeper_proc(void* arg)
 
 // Ignores its stop state and spins without reaching a cancellation point,
 // until the test releases it. It never touches its SimpleThread.
-unsigned spinner_proc(void* arg)
-{
+unsigned spinner_proc(void* arg) {
     probe& p = context_of(arg);
     ++p.starts;
     while (!p.release.load()) sched_yield();
@@ -105,8 +98,7 @@ unsigned spinner_proc(void* arg)
     return 0;
 }
 
-TEST(SimpleThread, StopWithoutThreadReturnsAtOnce)
-{
+TEST(SimpleThread, StopWithoutThreadReturnsAtOnce) {
     probe p;
     SimpleThread t(polite_proc, &p, 3000);
     const auto start = clock_type::now();
@@ -123,8 +115,7 @@ TEST(SimpleThread, StopWithoutThreadReturnsAtOnce)
     EXPECT_FALSE(unset.IsThreadCreated());
 }
 
-TEST(SimpleThread, PoliteProcedureStopsWithinTheWaitAndKeepsItsExitCode)
-{
+TEST(SimpleThread, PoliteProcedureStopsWithinTheWaitAndKeepsItsExitCode) {
     probe p;
     SimpleThread t(polite_proc, &p, 3000);
     ASSERT_TRUE(t.Run());
@@ -152,8 +143,7 @@ TEST(SimpleThread, PoliteProcedureStopsWithinTheWaitAndKeepsItsExitCode)
     EXPECT_EQ(code, 0u);
 }
 
-TEST(SimpleThread, ProcedureThatEndsByItselfCanRunAgain)
-{
+TEST(SimpleThread, ProcedureThatEndsByItselfCanRunAgain) {
     probe p;
     SimpleThread t(short_proc, &p, 3000);
     ASSERT_TRUE(t.Run());
@@ -182,8 +172,7 @@ TEST(SimpleThread, ProcedureThatEndsByItselfCanRunAgain)
     EXPECT_EQ(code, 7u);
 }
 
-TEST(SimpleThread, ProcedureIgnoringStopIsEndedAfterTheWaitWithExitCodeOne)
-{
+TEST(SimpleThread, ProcedureIgnoringStopIsEndedAfterTheWaitWithExitCodeOne) {
     probe p;
     auto t = std::make_unique<SimpleThread>(deaf_sleeper_proc, &p, 3000);
     ASSERT_TRUE(t->Run());
@@ -222,8 +211,7 @@ TEST(SimpleThread, ProcedureIgnoringStopIsEndedAfterTheWaitWithExitCodeOne)
     EXPECT_EQ(code, 0u);
 }
 
-TEST(SimpleThread, StopNeverHangsOnALoopWithoutCancellationPoints)
-{
+TEST(SimpleThread, StopNeverHangsOnALoopWithoutCancellationPoints) {
     probe p;
     auto t = std::make_unique<SimpleThread>(spinner_proc, &p, 1000);
     ASSERT_TRUE(t->Run());
@@ -248,8 +236,7 @@ TEST(SimpleThread, StopNeverHangsOnALoopWithoutCancellationPoints)
     SimpleThread::ThreadSleep(50);  // let the thread leave its start-up code
 }
 
-TEST(BcstSimpleLock, HolderMayLockTwiceAndMustUnlockTwice)
-{
+TEST(BcstSimpleLock, HolderMayLockTwiceAndMustUnlockTwice) {
     BcstSimpleLock lock;
     std::atomic<bool> acquired{false};
     lock.Lock();

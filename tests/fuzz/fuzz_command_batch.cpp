@@ -19,9 +19,12 @@ struct word_id {
     int id;
 };
 constexpr word_id words_in_order[] = {
-    {"rtsp", adapter_msg::play_url},          {"stopplay", adapter_msg::stop_play},
-    {"lastpage", adapter_msg::last_page},     {"nextpage", adapter_msg::next_page},
-    {"escfullscreen", adapter_msg::esc_fullscreen}, {"fullscreen", adapter_msg::fullscreen},
+    {"rtsp", adapter_msg::play_url},
+    {"stopplay", adapter_msg::stop_play},
+    {"lastpage", adapter_msg::last_page},
+    {"nextpage", adapter_msg::next_page},
+    {"escfullscreen", adapter_msg::esc_fullscreen},
+    {"fullscreen", adapter_msg::fullscreen},
 };
 
 }  // namespace

@@ -51,7 +51,7 @@ public:
     // where the test deck's slides show only their background.
     std::string background() const {
         const auto r = test_support::run("import -window root -crop 1x1+" + std::to_string(width_ / 2) + "+" +
-                                      std::to_string(height_ * 93 / 100) + " +repage -depth 8 txt:- 2>/dev/null");
+                                         std::to_string(height_ * 93 / 100) + " +repage -depth 8 txt:- 2>/dev/null");
         // The pixel's line ("0,0: (192,0,0)  #C00000  srgb(...)") comes
         // after a header line that also holds a '#'.
         const std::string pixel = r.out.substr(r.out.rfind('\n') == std::string::npos ? 0 : r.out.rfind('\n') + 1);
@@ -176,8 +176,8 @@ TEST_F(lessonmate_with_deck, a_second_start_hands_its_deck_to_the_running_one) {
     const auto err = app.home() / "second.err";
     std::vector<std::string> env = test_support::child_environment(app.home());
     env.push_back("LC_ALL=C");
-    test_support::child_process second({LM_PROGRAM, "--command-port=" + std::to_string(test_support::free_port()), deck_b},
-                                       env, {out, err});
+    test_support::child_process second(
+        {LM_PROGRAM, "--command-port=" + std::to_string(test_support::free_port()), deck_b}, env, {out, err});
     ASSERT_TRUE(second.started());
     const auto status = second.wait(eventually);
     ASSERT_TRUE(status.has_value()) << "the second start did not end";

@@ -79,8 +79,8 @@ inline std::string slide_deck(std::size_t count, bool click_effect = false) {
         x << "   <draw:page draw:name=\"slide" << i + 1 << "\" draw:style-name=\"dp" << i % 3
           << "\" draw:master-page-name=\"Default\">\n"
           << "    <draw:frame draw:style-name=\"gr1\" svg:x=\"1cm\" svg:y=\"3cm\" svg:width=\"26cm\" "
-             "svg:height=\"9cm\" xml:id=\"word" << i + 1 << "\" draw:id=\"word" << i + 1
-          << "\"><draw:text-box><text:p text:style-name=\"P1\">"
+             "svg:height=\"9cm\" xml:id=\"word"
+          << i + 1 << "\" draw:id=\"word" << i + 1 << "\"><draw:text-box><text:p text:style-name=\"P1\">"
           << (i < 3 ? std::string(words[i]) : std::to_string(i + 1)) << "</text:p></draw:text-box></draw:frame>\n";
         if (click_effect && i == 0) {
             x << R"(    <anim:par presentation:node-type="timing-root"><anim:seq presentation:node-type="main-sequence">
@@ -101,7 +101,9 @@ inline std::string slide_deck(std::size_t count, bool click_effect = false) {
 }
 
 // The three-slide deck of the slide-show tests.
-inline std::string three_slide_deck() { return slide_deck(3); }
+inline std::string three_slide_deck() {
+    return slide_deck(3);
+}
 
 // Runs a command line through the shell; its exit status.
 inline int run(const std::string& command) {
@@ -117,8 +119,8 @@ inline std::string convert(const std::string& office, const std::string& source,
     const std::filesystem::path in(source);
     const std::string out_dir = in.parent_path().string();
     const std::string command = "'" + office + "' -env:UserInstallation=file://" + profile +
-                                " --headless --norestore --convert-to " + format + " --outdir '" + out_dir +
-                                "' '" + source + "' >/dev/null 2>&1";
+                                " --headless --norestore --convert-to " + format + " --outdir '" + out_dir + "' '" +
+                                source + "' >/dev/null 2>&1";
     const std::string result = out_dir + "/" + in.stem().string() + "." + format;
     return run(command) == 0 && std::filesystem::exists(result) ? result : "";
 }

@@ -140,8 +140,8 @@ TEST_F(office_show, every_format_opens_and_turns_forward_and_back) {
 
 TEST_F(office_show, a_damaged_file_prints_the_error_and_can_be_chosen_again) {
     // Half of a zip archive, as a broken download leaves it.
-    const std::string damaged = folder_.write("damaged.pptx", std::string("PK\x03\x04\x14\x00\x06\x00", 8) +
-                                                                   std::string(300, '\x5a'));
+    const std::string damaged =
+        folder_.write("damaged.pptx", std::string("PK\x03\x04\x14\x00\x06\x00", 8) + std::string(300, '\x5a'));
     auto control = make_control();
     control->start();
     std::vector<std::optional<int>> seen;
@@ -293,8 +293,7 @@ TEST_F(office_show, a_file_that_cannot_be_opened_is_reported_with_a_reason_a_tea
     const std::string office =
         (std::filesystem::path(platform::default_office_program()).parent_path() / "soffice").string();
     const std::string locked = folder_.file("locked.odp");
-    ASSERT_TRUE(
-        office_test::password_protected_copy(office, deck_, locked, "secret", folder_.file("convert-profile")))
+    ASSERT_TRUE(office_test::password_protected_copy(office, deck_, locked, "secret", folder_.file("convert-profile")))
         << "the office could not make the protected deck";
     const std::string unreadable = folder_.write("unreadable.odp", office_test::three_slide_deck());
     ::chmod(unreadable.c_str(), 0);

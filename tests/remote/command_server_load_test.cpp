@@ -44,18 +44,26 @@ std::string random_garbage(std::size_t size) {
 // The word phone i sends after its garbage, and the report it must become.
 std::string word_of(int i) {
     switch (i % 4) {
-        case 0: return "nextpage";
-        case 1: return "lastpage";
-        case 2: return "stopplay";
-        default: return "rtsp://127.0.0.1:8554/phone" + std::to_string(i);
+        case 0:
+            return "nextpage";
+        case 1:
+            return "lastpage";
+        case 2:
+            return "stopplay";
+        default:
+            return "rtsp://127.0.0.1:8554/phone" + std::to_string(i);
     }
 }
 report report_of(int i) {
     switch (i % 4) {
-        case 0: return plain(adapter_msg::next_page);
-        case 1: return plain(adapter_msg::last_page);
-        case 2: return plain(adapter_msg::stop_play);
-        default: return play(word_of(i));
+        case 0:
+            return plain(adapter_msg::next_page);
+        case 1:
+            return plain(adapter_msg::last_page);
+        case 2:
+            return plain(adapter_msg::stop_play);
+        default:
+            return play(word_of(i));
     }
 }
 

@@ -42,10 +42,13 @@ TEST_F(command_server_test, batches_become_window_reports) {
         {"fullscreen", {"fullscreen"}, {plain(adapter_msg::fullscreen)}},
         {"escfullscreen is never also fullscreen", {"escfullscreen"}, {plain(adapter_msg::esc_fullscreen)}},
         {"rtsp text with stopplay after it: play with the whole text",
-         {"rtsp://192.168.1.20:8554/live stopplay"}, {play("rtsp://192.168.1.20:8554/live stopplay")}},
-        {"several words in one batch: the first in word order only", {"nextpage lastpage"},
+         {"rtsp://192.168.1.20:8554/live stopplay"},
+         {play("rtsp://192.168.1.20:8554/live stopplay")}},
+        {"several words in one batch: the first in word order only",
+         {"nextpage lastpage"},
          {plain(adapter_msg::last_page)}},
-        {"each batch counts once", {"nextpage", "nextpage"},
+        {"each batch counts once",
+         {"nextpage", "nextpage"},
          {plain(adapter_msg::next_page), plain(adapter_msg::next_page)}},
         {"word split over two sends", {"next", "page"}, {}},
         {"zero byte before the word", {zero_first}, {}},
@@ -53,7 +56,8 @@ TEST_F(command_server_test, batches_become_window_reports) {
         {"long text cut to its first 127 bytes", {long_rtsp}, {play(long_rtsp.substr(0, 127))}},
         {"word after byte 127 is cut off", {std::string(127, '.') + "nextpage"}, {}},
         {"unknown text", {"hello", "NEXTPAGE"}, {}},
-        {"batch of 1 MB is consumed whole", {megabyte, "lastpage"},
+        {"batch of 1 MB is consumed whole",
+         {megabyte, "lastpage"},
          {plain(adapter_msg::next_page), plain(adapter_msg::last_page)}},
         {"binary garbage does not stop a later word", {garbage, "stopplay"}, {plain(adapter_msg::stop_play)}},
     };
@@ -136,8 +140,7 @@ TEST_F(command_server_test, stopping_closes_every_connection_and_the_listener) {
     EXPECT_EQ(drain_adapter(), std::vector<report>{plain(adapter_msg::next_page)});
 
     const std::string p = std::to_string(port_);
-    EXPECT_EQ(test_support::captured_stdout(),
-              "Starting echo mgr on ports " + p + ", " + p + "\n" + kThreadQuitLine);
+    EXPECT_EQ(test_support::captured_stdout(), "Starting echo mgr on ports " + p + ", " + p + "\n" + kThreadQuitLine);
 
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};

@@ -21,7 +21,9 @@
 
 namespace command_test {
 
-bool wait_read_by_server(const phone& p) { return wait_read_by_server_of({&p}); }
+bool wait_read_by_server(const phone& p) {
+    return wait_read_by_server_of({&p});
+}
 
 bool wait_read_by_server_of(const std::vector<const phone*>& phones, std::chrono::milliseconds poll) {
     std::set<std::pair<std::string, std::string>> waiting;
@@ -62,8 +64,12 @@ std::ostream& operator<<(std::ostream& os, const report& r) {
     return os;
 }
 
-report plain(int id) { return {id, "", false}; }
-report play(std::string url) { return {adapter_msg::play_url, std::move(url), true}; }
+report plain(int id) {
+    return {id, "", false};
+}
+report play(std::string url) {
+    return {adapter_msg::play_url, std::move(url), true};
+}
 
 std::vector<report> drain_adapter() {
     std::vector<report> out;
@@ -105,6 +111,8 @@ void command_server_test::SetUp() {
     ASSERT_TRUE(listener_.Run());
 }
 
-void command_server_test::TearDown() { listener_.Stop(); }
+void command_server_test::TearDown() {
+    listener_.Stop();
+}
 
 }  // namespace command_test

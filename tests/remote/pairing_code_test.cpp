@@ -29,9 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int modules = 57;     // version 10
-constexpr int side = 335;       // 5 * 57 + 2 * 25
-constexpr int margin = 25;      // quiet zone in pixels
+constexpr int modules = 57;  // version 10
+constexpr int side = 335;    // 5 * 57 + 2 * 25
+constexpr int margin = 25;   // quiet zone in pixels
 constexpr int stride = 44;
 
 using test_support::temp_folder;
@@ -71,8 +71,10 @@ decoded modules_of(const std::vector<unsigned char>& b) {
                 continue;
             }
             const int r = (y - margin) / 5, c = (x - margin) / 5;
-            if ((x - margin) % 5 == 0 && (y - margin) % 5 == 0) d.grid[r][c] = bit;
-            else if (bit != dark_pixel(b, margin + c * 5, margin + r * 5)) d.clean = false;
+            if ((x - margin) % 5 == 0 && (y - margin) % 5 == 0)
+                d.grid[r][c] = bit;
+            else if (bit != dark_pixel(b, margin + c * 5, margin + r * 5))
+                d.clean = false;
         }
     }
     return d;
@@ -133,15 +135,28 @@ TEST(pairing_code, bitmap_file_holds_the_symbol_of_the_address) {
         ASSERT_EQ(b.size(), 14802u);
         EXPECT_EQ(b[0], 'B');
         EXPECT_EQ(b[1], 'M');
-        const struct { std::size_t at; int size; std::uint32_t value; const char* field; } header[] = {
-            {2, 4, 14802, "file size"},       {6, 4, 0, "reserved"},
-            {10, 4, 62, "pixel offset"},      {14, 4, 40, "header size"},
-            {18, 4, 335, "width"},            {22, 4, 335, "height (bottom-up)"},
-            {26, 2, 1, "planes"},             {28, 2, 1, "bits per pixel"},
-            {30, 4, 0, "compression"},        {34, 4, 14740, "pixel data size"},
-            {38, 4, 3780, "x resolution"},    {42, 4, 3780, "y resolution"},
-            {46, 4, 2, "colours used"},       {50, 4, 2, "important colours"},
-            {54, 4, 0x00FFFFFF, "colour 0 white"}, {58, 4, 0, "colour 1 black"},
+        const struct {
+            std::size_t at;
+            int size;
+            std::uint32_t value;
+            const char* field;
+        } header[] = {
+            {2, 4, 14802, "file size"},
+            {6, 4, 0, "reserved"},
+            {10, 4, 62, "pixel offset"},
+            {14, 4, 40, "header size"},
+            {18, 4, 335, "width"},
+            {22, 4, 335, "height (bottom-up)"},
+            {26, 2, 1, "planes"},
+            {28, 2, 1, "bits per pixel"},
+            {30, 4, 0, "compression"},
+            {34, 4, 14740, "pixel data size"},
+            {38, 4, 3780, "x resolution"},
+            {42, 4, 3780, "y resolution"},
+            {46, 4, 2, "colours used"},
+            {50, 4, 2, "important colours"},
+            {54, 4, 0x00FFFFFF, "colour 0 white"},
+            {58, 4, 0, "colour 1 black"},
         };
         for (const auto& h : header) EXPECT_EQ(le(b, h.at, h.size), h.value) << h.field;
 
@@ -168,7 +183,11 @@ TEST(pairing_code, failures_return_minus_one) {
     temp_folder tmp;
     const fs::path blocker = tmp.path() / "a-file";
     std::ofstream(blocker) << "x";
-    const struct { std::string text; fs::path path; const char* why; } cases[] = {
+    const struct {
+        std::string text;
+        fs::path path;
+        const char* why;
+    } cases[] = {
         {std::string(152, 'a'), tmp.path() / "long.bmp", "text too long for version 10"},
         {"10.0.0.1", blocker / "qrcode.bmp", "folder cannot be made"},
         {"10.0.0.1", tmp.path(), "path is a folder"},
@@ -196,8 +215,8 @@ TEST(pairing_code, a_write_that_fails_leaves_no_bitmap_behind) {
     ASSERT_EQ(bitmap.size(), 62u + side * stride);
     struct write_case {
         const char* name;
-        bool earlier_file;                 // a good bitmap of an earlier start is there
-        std::function<void()> before;      // makes the folder fail
+        bool earlier_file;             // a good bitmap of an earlier start is there
+        std::function<void()> before;  // makes the folder fail
         std::function<void()> after;
     };
     temp_folder tmp;
@@ -210,7 +229,8 @@ TEST(pairing_code, a_write_that_fails_leaves_no_bitmap_behind) {
     };
     if (::geteuid() != 0) {
         // Permission bits do not stop the superuser.
-        cases.push_back({"read-only folder", true, [&] { fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec); },
+        cases.push_back({"read-only folder", true,
+                         [&] { fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec); },
                          [&] { fs::permissions(folder, fs::perms::owner_all); }});
     }
     const std::vector<std::uint8_t> earlier = pairing_code::make_bitmap_bytes("10.0.0.1");
@@ -239,20 +259,26 @@ TEST(pairing_code, bitmap_lives_in_the_data_folder) {
     const std::string saved = old ? old : "";
     setenv("XDG_DATA_HOME", tmp.path().c_str(), 1);
     EXPECT_EQ(pairing_code::bitmap_path(), tmp.path().string() + "/LessonMate/qrcode.bmp");
-    if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 TEST(pairing_code, address_choice) {
-    const struct { std::string lookup; std::vector<std::string> lan; std::string expected; const char* why; } cases[] = {
+    const struct {
+        std::string lookup;
+        std::vector<std::string> lan;
+        std::string expected;
+        const char* why;
+    } cases[] = {
         {"192.168.1.5", {"10.0.0.2"}, "192.168.1.5", "lookup answer used as is"},
         {"127.0.1.1", {"10.0.0.2", "192.168.1.9"}, "10.0.0.2", "loopback answer: first interface"},
         {"127.0.0.1", {}, "", "loopback answer and no interface"},
         {"", {"172.16.0.3"}, "172.16.0.3", "failed lookup: first interface"},
         {"", {}, "", "nothing known"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(pairing_code::choose_address(c.lookup, c.lan), c.expected) << c.why;
+    for (const auto& c : cases) EXPECT_EQ(pairing_code::choose_address(c.lookup, c.lan), c.expected) << c.why;
 }
 
 TEST(pairing_code, local_address_of_this_machine) {

@@ -94,8 +94,8 @@ http_answer exchange(unsigned short port, const std::string& request) {
 
 std::string request(const std::string& method, const std::string& target, const std::string& cookie = "",
                     const std::string& body = "", bool send_length = true) {
-    std::string r = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nUser-Agent: " +
-                    kPhoneAgent + "\r\n";
+    std::string r = method + " " + target +
+                    " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nUser-Agent: " + kPhoneAgent + "\r\n";
     if (!cookie.empty()) r += "Cookie: theme=dark; " + cookie + "\r\n";
     if (send_length && (method == "POST" || !body.empty()))
         r += "Content-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
@@ -164,19 +164,19 @@ TEST_F(web_remote_test, only_the_token_and_the_teachers_allow_open_the_remote) {
     for (const auto& c : refused) {
         SCOPED_TRACE(c.behaviour);
         EXPECT_EQ(exchange(port(), request("GET", c.target)).status, 403);
-        EXPECT_EQ(exchange(port(), request("POST", c.target == "/" ? "/act" : "/act" + c.target.substr(1), "",
-                                           "nextpage"))
-                      .status,
-                  403);
+        EXPECT_EQ(
+            exchange(port(), request("POST", c.target == "/" ? "/act" : "/act" + c.target.substr(1), "", "nextpage"))
+                .status,
+            403);
     }
     EXPECT_TRUE(window_.asked().empty()) << "no box without the right token";
 
     // A valid token without the teacher's Allow acts on nothing.
     EXPECT_EQ(exchange(port(), request("POST", with_token("/act"), "", "nextpage")).status, 403);
     EXPECT_EQ(exchange(port(), request("GET", with_token("/state"))).status, 403);
-    EXPECT_EQ(exchange(port(), request("POST", with_token("/act"), "lm_session=made-up-value-00000000", "nextpage"))
-                  .status,
-              403);
+    EXPECT_EQ(
+        exchange(port(), request("POST", with_token("/act"), "lm_session=made-up-value-00000000", "nextpage")).status,
+        403);
 
     // Deny: 403, no cookie; the box named the phone's address and browser.
     window_.set_allow(false);
@@ -402,8 +402,7 @@ TEST(web_remote_server_start, the_link_carries_the_token_and_no_log_line_does) {
     }
     EXPECT_EQ(link.current, web_remote_link::state::listening);
     EXPECT_EQ(link.token, token);
-    EXPECT_EQ(web_remote_url("192.168.1.7", link),
-              "http://192.168.1.7:" + std::to_string(link.port) + "/?t=" + token);
+    EXPECT_EQ(web_remote_url("192.168.1.7", link), "http://192.168.1.7:" + std::to_string(link.port) + "/?t=" + token);
     EXPECT_EQ(log.find(token), std::string::npos) << log;
     EXPECT_EQ(current_web_remote_link().current, web_remote_link::state::off) << "gone with the server";
 }

@@ -20,38 +20,38 @@ inline constexpr char kTestHost[] = "svc.example";
 // Files of the test authority and of a server certificate it signed for
 // kTestHost. Made once per process.
 struct test_pki {
-  std::string ca_file;
-  std::string cert_file;
-  std::string key_file;
+    std::string ca_file;
+    std::string cert_file;
+    std::string key_file;
 };
 const test_pki& get_test_pki();
 
 struct server_reply {
-  int status = 200;
-  std::string body;
-  double stall_seconds = 0;  // between the headers and the body
-  bool tls = false;
+    int status = 200;
+    std::string body;
+    double stall_seconds = 0;  // between the headers and the body
+    bool tls = false;
 };
 
 class loopback_server {
- public:
-  explicit loopback_server(server_reply reply);
-  loopback_server(const loopback_server&) = delete;
-  loopback_server& operator=(const loopback_server&) = delete;
+public:
+    explicit loopback_server(server_reply reply);
+    loopback_server(const loopback_server&) = delete;
+    loopback_server& operator=(const loopback_server&) = delete;
 
-  int port() const { return server_->port(); }
-  // "svc.example:<port>", the host part of a URL to this server.
-  std::string host() const;
-  // The CURLOPT_RESOLVE entry that sends kTestHost on this port here.
-  std::string resolve_entry() const;
-  // Requests received so far, one JSON object each (method, path, version,
-  // headers as [name, value] pairs).
-  std::vector<Json::Value> requests() const;
+    int port() const { return server_->port(); }
+    // "svc.example:<port>", the host part of a URL to this server.
+    std::string host() const;
+    // The CURLOPT_RESOLVE entry that sends kTestHost on this port here.
+    std::string resolve_entry() const;
+    // Requests received so far, one JSON object each (method, path, version,
+    // headers as [name, value] pairs).
+    std::vector<Json::Value> requests() const;
 
- private:
-  test_support::temp_folder dir_{"lm_service_"};
-  std::string log_file_;
-  std::optional<test_support::server_child> server_;
+private:
+    test_support::temp_folder dir_{"lm_service_"};
+    std::string log_file_;
+    std::optional<test_support::server_child> server_;
 };
 
 // A loopback port with no listener: connecting to it is refused.

@@ -21,9 +21,9 @@ struct settings_state {
     std::string web_port;
 
     static settings_state read() {
-        return {get_app_server(),   get_second_server(), get_track_stats_action(), get_account_user(),
-                get_account_pwd(),  get_cgi_dump(),      get_min_track_length(),   get_max_track_length(),
-                get_web_port()};
+        return {get_app_server(),       get_second_server(),    get_track_stats_action(),
+                get_account_user(),     get_account_pwd(),      get_cgi_dump(),
+                get_min_track_length(), get_max_track_length(), get_web_port()};
     }
     void write() const {
         set_app_server(app_server);
@@ -52,7 +52,7 @@ enum class outcome { applied, rejected, missing };
 
 struct config_case {
     const char* name;
-    std::string bytes;      // file content; "<none>" means no file at all
+    std::string bytes;  // file content; "<none>" means no file at all
     outcome result;
     void (*expect)(settings_state&);  // changes to `start` that the file makes
 };
@@ -64,17 +64,14 @@ const std::string long_value(200 - std::string("app_srv = ").size(), 'a');  // m
 const config_case cases[] = {
     {"one server key", "[server]\napp_srv = example\n", outcome::applied,
      [](settings_state& s) { s.app_server = "example"; }},
-    {"known but unused log level still applies",
-     "[server]\napp_srv = example\n[app]\nlog_level = 3\n", outcome::applied,
-     [](settings_state& s) { s.app_server = "example"; }},
+    {"known but unused log level still applies", "[server]\napp_srv = example\n[app]\nlog_level = 3\n",
+     outcome::applied, [](settings_state& s) { s.app_server = "example"; }},
     {"every known key",
      "[server]\napp_srv=a.example\nec_srv=b.example\n[app]\ndump_cgi=off\n[cgi]\ntrack_stats_action=some\n"
      "[dmca]\nmin_track_length=30\nmax_track_length=600\n[account]\nuser=anna\npwd=123456\n"
      "[remote]\nweb_port=9000\n",
      outcome::applied,
-     [](settings_state& s) {
-         s = {"a.example", "b.example", "some", "anna", "123456", 0, 30, 600, "9000"};
-     }},
+     [](settings_state& s) { s = {"a.example", "b.example", "some", "anna", "123456", 0, 30, 600, "9000"}; }},
     {"web remote port, 0 turns it off", "[remote]\nweb_port = 0\n", outcome::applied,
      [](settings_state& s) { s.web_port = "0"; }},
     {"unknown key of the remote section rejects", "[remote]\nport = 9000\n", outcome::rejected, nothing},
@@ -90,12 +87,12 @@ const config_case cases[] = {
     {"dump_cgi no leaves dumps on", "[app]\ndump_cgi = no\n", outcome::applied, nothing},
     {"sensible track lengths apply together", "[dmca]\nmin_track_length = 30\nmax_track_length = 600\n",
      outcome::applied, [](settings_state& s) { s.min_track_length = 30, s.max_track_length = 600; }},
-    {"swapped track lengths apply neither", "[dmca]\nmin_track_length = 600\nmax_track_length = 30\n",
-     outcome::applied, nothing},
-    {"equal track lengths apply neither", "[dmca]\nmin_track_length = 60\nmax_track_length = 60\n",
-     outcome::applied, nothing},
-    {"negative minimum applies neither", "[dmca]\nmin_track_length = -5\nmax_track_length = 600\n",
-     outcome::applied, nothing},
+    {"swapped track lengths apply neither", "[dmca]\nmin_track_length = 600\nmax_track_length = 30\n", outcome::applied,
+     nothing},
+    {"equal track lengths apply neither", "[dmca]\nmin_track_length = 60\nmax_track_length = 60\n", outcome::applied,
+     nothing},
+    {"negative minimum applies neither", "[dmca]\nmin_track_length = -5\nmax_track_length = 600\n", outcome::applied,
+     nothing},
     {"maximum alone sets minimum to 0", "[dmca]\nmax_track_length = 600\n", outcome::applied,
      [](settings_state& s) { s.min_track_length = 0, s.max_track_length = 600; }},
     {"minimum alone changes neither", "[dmca]\nmin_track_length = 30\n", outcome::applied, nothing},
@@ -109,8 +106,8 @@ const config_case cases[] = {
      [](settings_state& s) { s.app_server = "host"; }},
     {"; inside a value is kept", "[server]\napp_srv = host;x\n", outcome::applied,
      [](settings_state& s) { s.app_server = "host;x"; }},
-    {"comment lines and blank lines", "; note\n# note\n\n[server]\n  ; indented note\napp_srv = c\n",
-     outcome::applied, [](settings_state& s) { s.app_server = "c"; }},
+    {"comment lines and blank lines", "; note\n# note\n\n[server]\n  ; indented note\napp_srv = c\n", outcome::applied,
+     [](settings_state& s) { s.app_server = "c"; }},
     {"colon separates when there is no =", "[server]\napp_srv: colon.example\n", outcome::applied,
      [](settings_state& s) { s.app_server = "colon.example"; }},
     {"UTF-8 byte-order mark is skipped", "\xEF\xBB\xBF[server]\napp_srv = bom.example\n", outcome::applied,
@@ -149,9 +146,15 @@ TEST_F(app_config_test, files_apply_or_leave_settings) {
 
         int rc = load_app_config(path);
         switch (c.result) {
-            case outcome::applied: EXPECT_EQ(rc, 0); break;
-            case outcome::rejected: EXPECT_GT(rc, 0); break;
-            case outcome::missing: EXPECT_EQ(rc, -1); break;
+            case outcome::applied:
+                EXPECT_EQ(rc, 0);
+                break;
+            case outcome::rejected:
+                EXPECT_GT(rc, 0);
+                break;
+            case outcome::missing:
+                EXPECT_EQ(rc, -1);
+                break;
         }
         settings_state want = start;
         c.expect(want);

@@ -60,7 +60,9 @@ void signed_in(buffer& sql, const std::string& user, const std::string& pwd, con
         local_store::save_session(sql, user, session_id);
     }
 }
-void sign_in_failed(buffer& sql, const std::string& user) { local_store::save_session(sql, user, ""); }
+void sign_in_failed(buffer& sql, const std::string& user) {
+    local_store::save_session(sql, user, "");
+}
 void signed_out(buffer& sql, const std::string& user, int remember) {
     local_store::save_session(sql, user, "");
     local_store::save_account(sql, user, "", remember);
@@ -114,14 +116,16 @@ TEST_F(local_store_test, older_files_are_migrated) {
     const migration_case cases[] = {
         {"version 10 loses all three tables",
          "CREATE TABLE app_local_data_ver (version INT);"
-         "insert into app_local_data_ver (version) values ('10');" + old_tables,
+         "insert into app_local_data_ver (version) values ('10');" +
+             old_tables,
          "1|1", ""},
         {"no version table: the old account row is lost", old_tables, "1|1", ""},
-        {"empty version table counts as unknown", "CREATE TABLE app_local_data_ver (version INT);" + old_tables,
-         "1|1", ""},
+        {"empty version table counts as unknown", "CREATE TABLE app_local_data_ver (version INT);" + old_tables, "1|1",
+         ""},
         {"version 11 of an earlier build keeps its row but not its clear password",
          "CREATE TABLE app_local_data_ver (version INT);"
-         "insert into app_local_data_ver (version) values ('11');" + old_tables,
+         "insert into app_local_data_ver (version) values ('11');" +
+             old_tables,
          "0|1", "olduser||old-session|1|0"},
     };
     for (const migration_case& c : cases) {
@@ -169,7 +173,9 @@ TEST_F(local_store_test, newer_schema_is_left_untouched) {
                        " has schema 12, newer than this program's 11; left untouched, running without the store\n");
 
     EXPECT_EQ(query(".dump"), dump_before);
-    EXPECT_EQ(query("select * from account_info"), "future||future-session|1|1700000000|" "\x01\x02");
+    EXPECT_EQ(query("select * from account_info"),
+              "future||future-session|1|1700000000|"
+              "\x01\x02");
     EXPECT_EQ(query("select count(*) from class_list"), "2");
     EXPECT_TRUE(file_bytes(db_) == bytes_before) << "the file's bytes changed";
 }
@@ -189,13 +195,11 @@ TEST_F(local_store_test, sign_in_flows_leave_the_remembered_account) {
         {"failed sign-in on an empty table changes nothing", [](buffer& b) { sign_in_failed(b, "carl"); }, ""},
         {"first remembered sign-in stores the row and its session",
          [](buffer& b) { signed_in(b, "anna", "Pw-Anna-1", "s1", 1); }, "anna||s1|1|0"},
-        {"same member again takes the new session",
-         [](buffer& b) { signed_in(b, "anna", "Pw-Anna-2", "s2", 1); }, "anna||s2|1|0"},
+        {"same member again takes the new session", [](buffer& b) { signed_in(b, "anna", "Pw-Anna-2", "s2", 1); },
+         "anna||s2|1|0"},
         {"failed sign-in forgets the session id", [](buffer& b) { sign_in_failed(b, "anna"); }, "anna|||1|0"},
-        {"another member replaces the row", [](buffer& b) { signed_in(b, "bob", "Pw-Bob-1", "s3", 1); },
-         "bob||s3|1|0"},
-        {"sign-out empties the session and keeps the row", [](buffer& b) { signed_out(b, "bob", 1); },
-         "bob|||1|0"},
+        {"another member replaces the row", [](buffer& b) { signed_in(b, "bob", "Pw-Bob-1", "s3", 1); }, "bob||s3|1|0"},
+        {"sign-out empties the session and keeps the row", [](buffer& b) { signed_out(b, "bob", 1); }, "bob|||1|0"},
         {"save-account message updates the remember flag",
          [](buffer& b) { local_store::save_account(b, "bob", "Pw-Bob-2", 0); }, "bob|||0|0"},
         {"quotes in name and session are stored exactly",
@@ -248,15 +252,16 @@ TEST_F(local_store_test, failures_are_logged_and_survived) {
         std::function<void(local_store_test&)> fail;  // empty: opening itself fails
     };
     const std::vector<failure_case> cases = {
-        {"path is a folder", "open_store",
-         [](local_store_test& t) { std::filesystem::create_directory(t.db_); }, nullptr},
+        {"path is a folder", "open_store", [](local_store_test& t) { std::filesystem::create_directory(t.db_); },
+         nullptr},
         {"file is not a database", "open_store",
          [](local_store_test& t) { std::ofstream(t.db_, std::ios::binary) << std::string(4096, 'x'); }, nullptr},
         {"table of another shape makes a statement fail", "save_session",
          [](local_store_test& t) {
-             t.query("CREATE TABLE app_local_data_ver (version INT); insert into app_local_data_ver values (11);"
-                     "CREATE TABLE account_info (user_name CHAR, user_pwd CHAR, remember_me INT, last_login INT);"
-                     "insert into account_info values ('anna', '', 1, 0);");
+             t.query(
+                 "CREATE TABLE app_local_data_ver (version INT); insert into app_local_data_ver values (11);"
+                 "CREATE TABLE account_info (user_name CHAR, user_pwd CHAR, remember_me INT, last_login INT);"
+                 "insert into account_info values ('anna', '', 1, 0);");
          },
          [](local_store_test& t) { local_store::save_session(t.sql_, "anna", "s1"); }},
         {"write refused for lack of room", "save_account", [](local_store_test&) {},

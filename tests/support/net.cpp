@@ -13,8 +13,7 @@ namespace test_support {
 
 namespace {
 
-sockaddr_in loopback(unsigned short port)
-{
+sockaddr_in loopback(unsigned short port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
@@ -22,8 +21,7 @@ sockaddr_in loopback(unsigned short port)
     return a;
 }
 
-std::string proc_net_address(const sockaddr_in& a)
-{
+std::string proc_net_address(const sockaddr_in& a) {
     char text[32];
     std::snprintf(text, sizeof text, "%08X:%04X", a.sin_addr.s_addr, ntohs(a.sin_port));
     return text;
@@ -31,8 +29,7 @@ std::string proc_net_address(const sockaddr_in& a)
 
 }  // namespace
 
-unsigned short free_port()
-{
+unsigned short free_port() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return 0;
     sockaddr_in a = loopback(0);
@@ -45,8 +42,7 @@ unsigned short free_port()
     return port;
 }
 
-phone::phone(unsigned short port, std::chrono::milliseconds timeout)
-{
+phone::phone(unsigned short port, std::chrono::milliseconds timeout) {
     const auto until = std::chrono::steady_clock::now() + timeout;
     const sockaddr_in a = loopback(port);
     do {
@@ -64,13 +60,11 @@ phone::phone(unsigned short port, std::chrono::milliseconds timeout)
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
-phone::~phone()
-{
+phone::~phone() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool phone::send_all(const char* bytes, std::size_t size)
-{
+bool phone::send_all(const char* bytes, std::size_t size) {
     if (fd_ < 0) return false;
     for (std::size_t at = 0; at < size;) {
         const ssize_t n = ::send(fd_, bytes + at, size - at, MSG_NOSIGNAL);
@@ -80,15 +74,13 @@ bool phone::send_all(const char* bytes, std::size_t size)
     return true;
 }
 
-bool phone::send_word(const std::string& word, std::chrono::milliseconds gap)
-{
+bool phone::send_word(const std::string& word, std::chrono::milliseconds gap) {
     const bool sent = send_all(word);
     std::this_thread::sleep_for(gap);
     return sent;
 }
 
-long phone::finish()
-{
+long phone::finish() {
     ::shutdown(fd_, SHUT_WR);
     long received = 0;
     char buf[4096];
@@ -100,8 +92,7 @@ long phone::finish()
     }
 }
 
-std::string phone::receive_until_closed()
-{
+std::string phone::receive_until_closed() {
     std::string received;
     char buf[4096];
     for (;;) {
@@ -111,22 +102,19 @@ std::string phone::receive_until_closed()
     }
 }
 
-bool phone::closed_by_peer()
-{
+bool phone::closed_by_peer() {
     char c;
     return ::recv(fd_, &c, 1, 0) == 0;
 }
 
-std::string phone::peer_address() const
-{
+std::string phone::peer_address() const {
     sockaddr_in peer{};
     socklen_t len = sizeof peer;
     ::getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &len);
     return proc_net_address(peer);
 }
 
-std::string phone::own_address() const
-{
+std::string phone::own_address() const {
     sockaddr_in mine{};
     socklen_t len = sizeof mine;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&mine), &len);

@@ -20,8 +20,7 @@ namespace test_support {
 
 using namespace std::chrono_literals;
 
-command_result run(const std::string& command_line)
-{
+command_result run(const std::string& command_line) {
     command_result r;
     FILE* pipe = ::popen(command_line.c_str(), "r");
     if (!pipe) return r;
@@ -34,18 +33,18 @@ command_result run(const std::string& command_line)
     return r;
 }
 
-bool have_command(const std::string& name) { return run("command -v '" + name + "' >/dev/null").status == 0; }
+bool have_command(const std::string& name) {
+    return run("command -v '" + name + "' >/dev/null").status == 0;
+}
 
-std::vector<std::string> lines(const std::string& text)
-{
+std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> v;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) v.push_back(line);
     return v;
 }
 
-std::vector<std::string> child_environment(const std::filesystem::path& home)
-{
+std::vector<std::string> child_environment(const std::filesystem::path& home) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string var = *e;
@@ -65,8 +64,7 @@ std::vector<std::string> child_environment(const std::filesystem::path& home)
 }
 
 child_process::child_process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                             const child_streams& streams)
-{
+                             const child_streams& streams) {
     std::vector<std::string> args = argv;
     std::vector<char*> argp;
     for (std::string& a : args) argp.push_back(a.data());
@@ -97,23 +95,22 @@ child_process::child_process(const std::vector<std::string>& argv, const std::ve
     posix_spawn_file_actions_destroy(&actions);
 }
 
-child_process::~child_process()
-{
+child_process::~child_process() {
     if (pid_ > 0 && !reaped_) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
 }
 
-bool child_process::running() { return pid_ > 0 && !reaped_ && !wait(0ms); }
+bool child_process::running() {
+    return pid_ > 0 && !reaped_ && !wait(0ms);
+}
 
-void child_process::signal(int sig)
-{
+void child_process::signal(int sig) {
     if (pid_ > 0 && !reaped_) ::kill(pid_, sig);
 }
 
-std::optional<int> child_process::wait(std::chrono::milliseconds timeout)
-{
+std::optional<int> child_process::wait(std::chrono::milliseconds timeout) {
     if (pid_ <= 0 || reaped_) return std::nullopt;
     const auto until = std::chrono::steady_clock::now() + timeout;
     for (;;) {
@@ -130,8 +127,7 @@ std::optional<int> child_process::wait(std::chrono::milliseconds timeout)
 namespace {
 
 std::vector<std::string> program_argv(const std::filesystem::path& exe, unsigned short port,
-                                      const std::vector<std::string>& extra_args)
-{
+                                      const std::vector<std::string>& extra_args) {
     std::vector<std::string> argv{exe.string(), "--command-port=" + std::to_string(port)};
     argv.insert(argv.end(), extra_args.begin(), extra_args.end());
     return argv;
@@ -141,17 +137,18 @@ std::vector<std::string> program_argv(const std::filesystem::path& exe, unsigned
 
 program::program(const std::filesystem::path& exe, unsigned short port, const std::vector<std::string>& extra_args)
     : child_(program_argv(exe, port, extra_args), child_environment(home_.path()),
-             child_streams{home_.path() / "stdout.txt", home_.path() / "stderr.txt"})
-{
-}
+             child_streams{home_.path() / "stdout.txt", home_.path() / "stderr.txt"}) {}
 
-std::string program::out() const { return read_file(home_.path() / "stdout.txt"); }
-std::string program::err() const { return read_file(home_.path() / "stderr.txt"); }
+std::string program::out() const {
+    return read_file(home_.path() / "stdout.txt");
+}
+std::string program::err() const {
+    return read_file(home_.path() / "stderr.txt");
+}
 
 server_child::server_child(const std::vector<std::string>& argv, const std::string& port_prefix,
                            std::chrono::milliseconds grace)
-    : grace_(grace)
-{
+    : grace_(grace) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -185,27 +182,23 @@ server_child::server_child(const std::vector<std::string>& argv, const std::stri
     }
 }
 
-server_child::~server_child()
-{
+server_child::~server_child() {
     if (paused_) resume();
     ::close(stdin_fd_);
     child_->wait(grace_);
 }
 
-void server_child::pause()
-{
+void server_child::pause() {
     child_->signal(SIGSTOP);
     paused_ = true;
 }
 
-void server_child::resume()
-{
+void server_child::resume() {
     child_->signal(SIGCONT);
     paused_ = false;
 }
 
-std::string read_file(const std::filesystem::path& file)
-{
+std::string read_file(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();

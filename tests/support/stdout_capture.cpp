@@ -10,8 +10,7 @@
 
 namespace test_support {
 
-output_capture::output_capture(int fd, std::filesystem::path file) : fd_(fd), file_(std::move(file))
-{
+output_capture::output_capture(int fd, std::filesystem::path file) : fd_(fd), file_(std::move(file)) {
     std::fflush(stdout);
     std::fflush(stderr);
     saved_ = ::dup(fd_);
@@ -20,8 +19,7 @@ output_capture::output_capture(int fd, std::filesystem::path file) : fd_(fd), fi
     ::close(to);
 }
 
-void output_capture::restore()
-{
+void output_capture::restore() {
     if (saved_ < 0) return;
     std::fflush(stdout);
     std::fflush(stderr);
@@ -30,8 +28,7 @@ void output_capture::restore()
     saved_ = -1;
 }
 
-std::vector<std::string> output_capture::lines_with(const std::string& part)
-{
+std::vector<std::string> output_capture::lines_with(const std::string& part) {
     restore();
     std::ifstream in(file_);
     std::vector<std::string> out;
@@ -40,8 +37,7 @@ std::vector<std::string> output_capture::lines_with(const std::string& part)
     return out;
 }
 
-std::string output_capture::text()
-{
+std::string output_capture::text() {
     restore();
     std::ifstream in(file_, std::ios::binary);
     std::stringstream s;
@@ -56,8 +52,7 @@ struct stream_capture {
     std::unique_ptr<output_capture> capture;
     std::filesystem::path file;
 
-    void start(int fd)
-    {
+    void start(int fd) {
         stop();
         std::string pattern = (std::filesystem::temp_directory_path() / "lm_capture_XXXXXX").string();
         const int made = ::mkstemp(pattern.data());
@@ -65,8 +60,7 @@ struct stream_capture {
         file = pattern;
         capture = std::make_unique<output_capture>(fd, file);
     }
-    std::string stop()
-    {
+    std::string stop() {
         if (!capture) return {};
         std::string text = capture->text();
         capture.reset();
@@ -76,17 +70,24 @@ struct stream_capture {
     }
 };
 
-stream_capture& stream(int fd)
-{
+stream_capture& stream(int fd) {
     static stream_capture out, err;
     return fd == 1 ? out : err;
 }
 
 }  // namespace
 
-void capture_stdout() { stream(1).start(1); }
-std::string captured_stdout() { return stream(1).stop(); }
-void capture_stderr() { stream(2).start(2); }
-std::string captured_stderr() { return stream(2).stop(); }
+void capture_stdout() {
+    stream(1).start(1);
+}
+std::string captured_stdout() {
+    return stream(1).stop();
+}
+void capture_stderr() {
+    stream(2).start(2);
+}
+std::string captured_stderr() {
+    return stream(2).stop();
+}
 
 }  // namespace test_support

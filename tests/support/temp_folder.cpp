@@ -6,33 +6,28 @@
 
 namespace test_support {
 
-temp_folder::temp_folder(const std::string& prefix)
-{
+temp_folder::temp_folder(const std::string& prefix) {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
     path_ = pattern;
 }
 
-temp_folder::~temp_folder()
-{
+temp_folder::~temp_folder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::string temp_folder::write(const std::string& name, const std::string& bytes) const
-{
+std::string temp_folder::write(const std::string& name, const std::string& bytes) const {
     const std::string p = file(name);
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
 }
 
-void make_home_folders(const std::filesystem::path& home)
-{
+void make_home_folders(const std::filesystem::path& home) {
     for (const char* sub : {"data", "config", "cache"}) std::filesystem::create_directories(home / sub);
 }
 
-temp_home::temp_home() : temp_folder("lm_home_")
-{
+temp_home::temp_home() : temp_folder("lm_home_") {
     const std::pair<const char*, std::filesystem::path> vars[] = {
         {"HOME", path()},
         {"XDG_DATA_HOME", path() / "data"},
@@ -46,8 +41,7 @@ temp_home::temp_home() : temp_folder("lm_home_")
     }
 }
 
-temp_home::~temp_home()
-{
+temp_home::~temp_home() {
     for (const auto& [name, old] : saved_) {
         if (old)
             ::setenv(name.c_str(), old->c_str(), 1);

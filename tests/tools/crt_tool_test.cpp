@@ -108,9 +108,9 @@ TEST(CrtToolConversion, WideIntoUtf8Buffer) {
 
 TEST(CrtToolNumbers, RatingSteps) {
     const std::vector<std::pair<float, float>> cases = {
-        {-3.0f, 0.0f}, {0.0f, 0.0f},   {0.1f, 0.5f},  {1.5f, 0.5f},  {1.51f, 1.0f}, {2.5f, 1.0f},
-        {3.0f, 1.5f},  {4.5f, 2.0f},   {5.5f, 2.5f},  {6.5f, 3.0f},  {7.5f, 3.5f},  {8.5f, 4.0f},
-        {9.5f, 4.5f},  {9.51f, 5.0f},  {10.0f, 5.0f}, {100.0f, 5.0f},
+        {-3.0f, 0.0f}, {0.0f, 0.0f},  {0.1f, 0.5f},  {1.5f, 0.5f},   {1.51f, 1.0f}, {2.5f, 1.0f},
+        {3.0f, 1.5f},  {4.5f, 2.0f},  {5.5f, 2.5f},  {6.5f, 3.0f},   {7.5f, 3.5f},  {8.5f, 4.0f},
+        {9.5f, 4.5f},  {9.51f, 5.0f}, {10.0f, 5.0f}, {100.0f, 5.0f},
     };
     for (const auto& [rating, stars] : cases) EXPECT_EQ(crt_tool::powerrating_to_star(rating), stars) << rating;
 }

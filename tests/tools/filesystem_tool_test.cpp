@@ -24,9 +24,8 @@ namespace {
 class FilesystemToolDisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        home_ = fs::temp_directory_path() /
-                ("lm_tools_home_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        home_ = fs::temp_directory_path() / ("lm_tools_home_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(home_);
         fs::create_directories(home_);
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
@@ -58,7 +57,9 @@ protected:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-bool running_as_root() { return ::geteuid() == 0; }
+bool running_as_root() {
+    return ::geteuid() == 0;
+}
 
 // ---- File-system members ------------------------------------------------------------
 
@@ -164,16 +165,24 @@ TEST(FilesystemToolPaths, ExtensionAndBaseName) {
     for (const auto& [path, e] : ext) EXPECT_EQ(filesystem_tool::get_file_ext(path), e) << path;
 
     const std::vector<std::pair<std::string, std::string>> names = {
-        {"C:\\music\\track.mp3", "track"}, {"C:track.mp3", "track"},     {"/home/u/a.b.c", "a.b"},
-        {"C:\\my.music\\track", "track"},  {"name", "name"},             {"dir\\", ""},
-        {"C:\\x\\.hidden", ""},            {std::string(300, 'n') + ".mp3", std::string(300, 'n')},
+        {"C:\\music\\track.mp3", "track"},
+        {"C:track.mp3", "track"},
+        {"/home/u/a.b.c", "a.b"},
+        {"C:\\my.music\\track", "track"},
+        {"name", "name"},
+        {"dir\\", ""},
+        {"C:\\x\\.hidden", ""},
+        {std::string(300, 'n') + ".mp3", std::string(300, 'n')},
     };
     for (const auto& [path, n] : names) EXPECT_EQ(filesystem_tool::get_filename_from_path(path), n) << path;
 }
 
 TEST(FilesystemToolPaths, GetFilenameAfterLastBackslash) {
     const std::vector<std::pair<std::wstring, std::wstring>> cases = {
-        {L"C:\\a\\b.mp3", L"b.mp3"}, {L"b.mp3", L"b.mp3"}, {L"C:\\a\\", L""}, {L"a/b", L"a/b"},
+        {L"C:\\a\\b.mp3", L"b.mp3"},
+        {L"b.mp3", L"b.mp3"},
+        {L"C:\\a\\", L""},
+        {L"a/b", L"a/b"},
     };
     for (const auto& [path, name] : cases) {
         wchar_t* copy = filesystem_tool::getFilename(path.c_str());
@@ -199,8 +208,9 @@ TEST(FilesystemToolPaths, GetDirectory) {
         const char* expected;  // null: no folder
     };
     const std::vector<dir_case> cases = {
-        {"C:\\a\\b.m3u", "C:\\a"}, {"C:\\music", "C:\\music"}, {"music.m3u", nullptr},
-        {"C:\\my.dir\\list", "C:\\my.dir"}, {"\\x.m3u", ""},
+        {"C:\\a\\b.m3u", "C:\\a"}, {"C:\\music", "C:\\music"},
+        {"music.m3u", nullptr},    {"C:\\my.dir\\list", "C:\\my.dir"},
+        {"\\x.m3u", ""},
     };
     for (const auto& c : cases) {
         char* dir = filesystem_tool::getDirectory(c.path);
@@ -223,7 +233,7 @@ TEST(FilesystemToolPaths, CreateFullMp3Filename) {
         {"D:\\lists\\a.m3u", "\\songs\\x.mp3", "D:\\songs\\x.mp3"},
         {"D:\\lists\\a.m3u", "E:\\x.mp3", "E:\\x.mp3"},
         {"D:\\lists\\a.m3u", "\\\\server\\share\\x.mp3", "\\\\server\\share\\x.mp3"},
-        {"a.m3u", "x.mp3", "\\x.mp3"},                    // no folder in the list path
+        {"a.m3u", "x.mp3", "\\x.mp3"},                           // no folder in the list path
         {"\\lists\\a.m3u", "\\songs\\x.mp3", "\\songs\\x.mp3"},  // no drive to put in front
         {"D:\\lists\\a.m3u", "E:" + std::string(600, 'e'), "E:" + std::string(509, 'e')},
         {"D:\\" + std::string(300, 'l') + "\\a.m3u", "x.mp3", "D:\\" + std::string(256, 'l') + "\\x.mp3"},
@@ -239,8 +249,8 @@ TEST(FilesystemToolPaths, CreateFullMp3Filename) {
 
 TEST(FilesystemToolNames, IsMp3Name) {
     const std::vector<std::pair<const char*, bool>> cases = {
-        {"a.MP3", true},   {".mp3", false},    {"song.ogg", false}, {"x.m4a", true}, {"x.Aac", true},
-        {"x.wav", true},   {"x.wma", true},    {"mp3mp3", false},   {"a.mp3.txt", false},
+        {"a.MP3", true}, {".mp3", false}, {"song.ogg", false}, {"x.m4a", true},      {"x.Aac", true},
+        {"x.wav", true}, {"x.wma", true}, {"mp3mp3", false},   {"a.mp3.txt", false},
     };
     for (const auto& [name, expected] : cases) EXPECT_EQ(filesystem_tool::isMP3Name(name), expected) << name;
     EXPECT_FALSE(filesystem_tool::isMP3Name(nullptr));
@@ -277,12 +287,9 @@ TEST(FilesystemToolNames, CharacterFilters) {
         const wchar_t* out;
     };
     const std::vector<wide_case> wide = {
-        {L"a b:c", true, L" :", true, L"a_b_c"},
-        {L"a b:c", false, L":", true, L"a b:c"},
-        {L"a.b", true, L" ", false, L"a.b"},
-        {L"abc", true, L"abc", false, L"abc"},  // letters are never acted on
-        {L"", true, L" ", false, L""},
-        {L"a b", true, L"", false, L"a b"},
+        {L"a b:c", true, L" :", true, L"a_b_c"}, {L"a b:c", false, L":", true, L"a b:c"},
+        {L"a.b", true, L" ", false, L"a.b"},     {L"abc", true, L"abc", false, L"abc"},  // letters are never acted on
+        {L"", true, L" ", false, L""},           {L"a b", true, L"", false, L"a b"},
     };
     for (const auto& c : wide) {
         std::wstring text = c.in;

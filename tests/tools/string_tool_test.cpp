@@ -37,11 +37,22 @@ TEST(StringToolConversion, Utf8ToWideHandlesBomNulAndInvalidBytes) {
         {"leading bom", "\xEF\xBB\xBFx", L"\uFEFFx", L"x", L"x"},
         {"only the first bom goes", "\xEF\xBB\xBF\xEF\xBB\xBF", L"\uFEFF\uFEFF", L"\uFEFF", L"\uFEFF"},
         {"embedded nul", "ab\0cd"s, L"ab", L"ab", L"ab\0cd"s},
-        {"stray byte", "a\xFF" "b", L"a\uFFFDb", L"a\uFFFDb", L"a\uFFFDb"},
-        {"cut-off sequence is one replacement", "\xE2\x82" "z", {fffd, L'z'}, {fffd, L'z'}, {fffd, L'z'}},
+        {"stray byte",
+         "a\xFF"
+         "b",
+         L"a\uFFFDb", L"a\uFFFDb", L"a\uFFFDb"},
+        {"cut-off sequence is one replacement",
+         "\xE2\x82"
+         "z",
+         {fffd, L'z'},
+         {fffd, L'z'},
+         {fffd, L'z'}},
         {"overlong form", "\xC0\xAF", {fffd, fffd}, {fffd, fffd}, {fffd, fffd}},
         {"encoded surrogate", "\xED\xA0\x80", {fffd, fffd, fffd}, {fffd, fffd, fffd}, {fffd, fffd, fffd}},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", {fffd, fffd, fffd, fffd}, {fffd, fffd, fffd, fffd},
+        {"above U+10FFFF",
+         "\xF4\x90\x80\x80",
+         {fffd, fffd, fffd, fffd},
+         {fffd, fffd, fffd, fffd},
          {fffd, fffd, fffd, fffd}},
         {"empty", "", L"", L"", L""},
     };
@@ -70,7 +81,12 @@ TEST(StringToolConversion, WideToUtf8JoinsSurrogatePairsAndReplacesLoneOnes) {
         {"code points", L"\u00E9\u20AC\U0001F600", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
          "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
         {"utf-16 pair as two elements", {0xD83D, 0xDE00}, "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {"lone high surrogate", {L'a', 0xD800, L'b'}, "a\xEF\xBF\xBD" "b", "a\xEF\xBF\xBD" "b"},
+        {"lone high surrogate",
+         {L'a', 0xD800, L'b'},
+         "a\xEF\xBF\xBD"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
         {"low before high", {0xDE00, 0xD83D}, "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"outside unicode", {static_cast<wchar_t>(0x110000)}, "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
         {"embedded nul", L"ab\0cd"s, "ab", "ab\0cd"s},
@@ -107,8 +123,15 @@ TEST(StringToolConversion, CodePages) {
         {"utf-8 invalid byte", 65001, "a\x80", {L'a', fffd}},
         {"windows-1252", 1252, "\x80\xE9", L"\u20AC\u00E9"},
         {"iso-8859-1", 28591, "\xE9", L"\u00E9"},
-        {"utf-16le with bom", 1200, "\xFF\xFE" "a\0"s, L"a"},
-        {"ascii rejects high bytes", 20127, "a\xE9" "b", {L'a', fffd, L'b'}},
+        {"utf-16le with bom", 1200,
+         "\xFF\xFE"
+         "a\0"s,
+         L"a"},
+        {"ascii rejects high bytes",
+         20127,
+         "a\xE9"
+         "b",
+         {L'a', fffd, L'b'}},
         {"unknown code page", 99999, "abc", L""},
     };
     for (const auto& c : cases) {
@@ -125,12 +148,8 @@ TEST(StringToolConversion, CodePages) {
 
 TEST(StringToolUrl, ByteFormKeepsOnlyAlnumAndSixMarks) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"a b-c_d.e~f", "a%20b%2dc%5fd%2ee~f"},
-        {"~!*()'", "~!*()'"},
-        {"\xC3\xA9", "%c3%a9"},
-        {"a=b&c/d+e", "a%3db%26c%2fd%2be"},
-        {"\0"s, "%00"},
-        {"", ""},
+        {"a b-c_d.e~f", "a%20b%2dc%5fd%2ee~f"}, {"~!*()'", "~!*()'"}, {"\xC3\xA9", "%c3%a9"},
+        {"a=b&c/d+e", "a%3db%26c%2fd%2be"},     {"\0"s, "%00"},       {"", ""},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(string_tool::url_encode(in), out) << in;
 }
@@ -194,15 +213,8 @@ TEST(StringToolUrl, WideFormStopsBeforeTheBufferEnds) {
 
 TEST(StringToolUrl, DecodeOnlyCompleteEscapes) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"100%25", "100%"},
-        {"a+b%2", "a+b%2"},
-        {"%zz", "%zz"},
-        {"%41%42", "AB"},
-        {"%c3%A9", "\xC3\xA9"},
-        {"%4", "%4"},
-        {"%%41", "%A"},
-        {"a%00b", "a\0b"s},
-        {"", ""},
+        {"100%25", "100%"}, {"a+b%2", "a+b%2"}, {"%zz", "%zz"},     {"%41%42", "AB"}, {"%c3%A9", "\xC3\xA9"},
+        {"%4", "%4"},       {"%%41", "%A"},     {"a%00b", "a\0b"s}, {"", ""},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(string_tool::UrlDecode(in), out) << in;
     const std::string all = "A b\xC3\xA9~-_";
@@ -220,8 +232,14 @@ TEST(StringToolUrl, Char2Hex) {
 
 TEST(StringToolBase64, KnownVectorsAndRoundTrips) {
     const std::vector<std::pair<std::string, std::string>> vectors = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},     {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xFF\xFE\xFD", "//79"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xFF\xFE\xFD", "//79"},
     };
     for (const auto& [plain, encoded] : vectors) {
         std::string out = "old";
@@ -299,8 +317,8 @@ TEST(StringToolTime, ClockTimes) {
         const wchar_t* expected;
     };
     const std::vector<time_case> cases = {
-        {0, false, L"12:00:00 AM"},    {43200, false, L"12:00:00 PM"}, {46800, false, L"1:00:00 PM"},
-        {46800, true, L"13:00:00"},    {90000, true, L"1:00:00"},      {3661, false, L"1:01:01 AM"},
+        {0, false, L"12:00:00 AM"},     {43200, false, L"12:00:00 PM"}, {46800, false, L"1:00:00 PM"},
+        {46800, true, L"13:00:00"},     {90000, true, L"1:00:00"},      {3661, false, L"1:01:01 AM"},
         {86399, false, L"11:59:59 PM"}, {0, true, L"0:00:00"},
     };
     for (const auto& c : cases) {
@@ -363,10 +381,7 @@ TEST(StringToolTrim, TrailingAndBothEnds) {
         std::wstring in, trailing, both;
     };
     const std::vector<trim_case> cases = {
-        {L"  x \r\n", L"  x", L"x"},
-        {L"\t a b \t", L"\t a b", L"a b"},
-        {L"   ", L"", L""},
-        {L"", L"", L""},
+        {L"  x \r\n", L"  x", L"x"}, {L"\t a b \t", L"\t a b", L"a b"}, {L"   ", L"", L""}, {L"", L"", L""},
         {L"x", L"x", L"x"},
     };
     for (const auto& c : cases) {

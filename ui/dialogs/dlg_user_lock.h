@@ -13,42 +13,42 @@
 class wxGauge;
 
 class CDlgUserLock : public platform::wx::dialog_window {
- public:
-  static constexpr int template_id = 129;
-  static constexpr int text_id = 1050;
-  static constexpr int progress_id = 1051;
-  static constexpr int step_timer_id = 1;
-  static constexpr unsigned step_period_ms = 500;
-  static constexpr int progress_min = 0;
-  static constexpr int progress_max = 100;
-  static constexpr int progress_step = 10;
-  static constexpr unsigned char alpha = 200;
+public:
+    static constexpr int template_id = 129;
+    static constexpr int text_id = 1050;
+    static constexpr int progress_id = 1051;
+    static constexpr int step_timer_id = 1;
+    static constexpr unsigned step_period_ms = 500;
+    static constexpr int progress_min = 0;
+    static constexpr int progress_max = 100;
+    static constexpr int progress_step = 10;
+    static constexpr unsigned char alpha = 200;
 
-  CDlgUserLock();
+    CDlgUserLock();
 
-  // Builds the overlay hidden (modeless, template 129) over `parent`.
-  bool Create(wxWindow* parent) { return create_modeless(parent); }
-  // The text of control 1050.
-  void set_text(const std::wstring& text);
+    // Builds the overlay hidden (modeless, template 129) over `parent`.
+    bool Create(wxWindow* parent) { return create_modeless(parent); }
+    // The text of control 1050.
+    void set_text(const std::wstring& text);
 
-  int progress_position() const;
-  // Whether the overlay was made semi-transparent (a compositor runs).
-  bool is_translucent() const { return translucent_; }
+    int progress_position() const;
+    // Whether the overlay was made semi-transparent (a compositor runs).
+    bool is_translucent() const { return translucent_; }
 
-  // The progress bar's step: past the maximum it starts over from the
-  // minimum, keeping the overshoot, as the system's progress bar does.
-  static int next_position(int position, int step, int lowest, int highest);
+    // The progress bar's step: past the maximum it starts over from the
+    // minimum, keeping the overshoot, as the system's progress bar does.
+    static int next_position(int position, int step, int lowest, int highest);
 
- protected:
-  void do_data_exchange() override;
-  bool on_init_dialog() override;
-  void on_timer(int id) override;
-  void on_paint(platform::wx::canvas& c) override;
+protected:
+    void do_data_exchange() override;
+    bool on_init_dialog() override;
+    void on_timer(int id) override;
+    void on_paint(platform::wx::canvas& c) override;
 
- private:
-  wxGauge* bar() const;
+private:
+    wxGauge* bar() const;
 
-  int timer_switch_ = 1;
-  bool translucent_ = false;
-  CDBStatic text_;
+    int timer_switch_ = 1;
+    bool translucent_ = false;
+    CDBStatic text_;
 };

@@ -8,13 +8,12 @@
 #include <string>
 
 class login_core_link {
- public:
-  virtual ~login_core_link() = default;
+public:
+    virtual ~login_core_link() = default;
 
-  virtual bool is_running() = 0;
-  virtual void post_login(const std::string& user, const std::string& pwd,
-                          const std::string& session_id, int remember) = 0;
-  virtual void post_save_account(const std::string& user, const std::string& pwd,
-                                 bool remember) = 0;
-  virtual void post_quit(int quit_type) = 0;
+    virtual bool is_running() = 0;
+    virtual void post_login(const std::string& user, const std::string& pwd, const std::string& session_id,
+                            int remember) = 0;
+    virtual void post_save_account(const std::string& user, const std::string& pwd, bool remember) = 0;
+    virtual void post_quit(int quit_type) = 0;
 };

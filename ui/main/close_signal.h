@@ -7,15 +7,15 @@
 #pragma once
 
 class close_signal {
- public:
-  close_signal() = delete;
+public:
+    close_signal() = delete;
 
-  // A second signal that arrives before the first was taken, or any signal
-  // after restore_default(), ends the process the signal's default way: a
-  // program that no longer answers can still be stopped.
-  static void install();
-  // True once per received signal (the flag is cleared).
-  static bool take();
-  // The window has gone: nobody takes the flag any more.
-  static void restore_default();
+    // A second signal that arrives before the first was taken, or any signal
+    // after restore_default(), ends the process the signal's default way: a
+    // program that no longer answers can still be stopped.
+    static void install();
+    // True once per received signal (the flag is cleared).
+    static bool take();
+    // The window has gone: nobody takes the flag any more.
+    static void restore_default();
 };

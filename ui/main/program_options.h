@@ -9,17 +9,17 @@
 #include <vector>
 
 struct program_options {
-  std::optional<std::string> command_port;  // decimal, 0-65535
-  std::optional<std::string> web_port;      // decimal, 0-65535; 0 turns the web remote off
-  std::string presentation;                 // a file to show at start; empty: none
-  bool show_help = false;
-  bool show_version = false;
-  std::string error;  // empty when the command line was understood
+    std::optional<std::string> command_port;  // decimal, 0-65535
+    std::optional<std::string> web_port;      // decimal, 0-65535; 0 turns the web remote off
+    std::string presentation;                 // a file to show at start; empty: none
+    bool show_help = false;
+    bool show_version = false;
+    std::string error;  // empty when the command line was understood
 
-  // Reads the arguments after the program name: "--command-port N",
-  // "--command-port=N", "--web-port N", "--web-port=N", "--help" / "-h",
-  // "--version", and at most one
-  // presentation file (any argument not starting with '-', or any after "--").
-  static program_options parse(const std::vector<std::string>& args);
-  static std::string usage(const std::string& program);
+    // Reads the arguments after the program name: "--command-port N",
+    // "--command-port=N", "--web-port N", "--web-port=N", "--help" / "-h",
+    // "--version", and at most one
+    // presentation file (any argument not starting with '-', or any after "--").
+    static program_options parse(const std::vector<std::string>& args);
+    static std::string usage(const std::string& program);
 };

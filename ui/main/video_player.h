@@ -8,22 +8,22 @@
 #include <string>
 
 class video_player {
- public:
-  virtual ~video_player() = default;
+public:
+    virtual ~video_player() = default;
 
-  // Message id 1281: plays `url` (the phone's whole text, handed on
-  // unchanged) instead of the stream that plays now, on the player's
-  // decoding thread; returns at once.
-  virtual void play(const std::string& url) = 0;
-  // Message id 1282 ("stopplay"), window close and window destruction: every
-  // running stream ends. Must not block the UI thread for long; when the
-  // window is destroyed the player is destroyed right after this call, and
-  // its destructor waits for its threads.
-  virtual void stop_all() = 0;
+    // Message id 1281: plays `url` (the phone's whole text, handed on
+    // unchanged) instead of the stream that plays now, on the player's
+    // decoding thread; returns at once.
+    virtual void play(const std::string& url) = 0;
+    // Message id 1282 ("stopplay"), window close and window destruction: every
+    // running stream ends. Must not block the UI thread for long; when the
+    // window is destroyed the player is destroyed right after this call, and
+    // its destructor waits for its threads.
+    virtual void stop_all() = 0;
 };
 
 class no_video_player final : public video_player {
- public:
-  void play(const std::string&) override {}
-  void stop_all() override {}
+public:
+    void play(const std::string&) override {}
+    void stop_all() override {}
 };

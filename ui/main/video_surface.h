@@ -28,44 +28,44 @@ typedef struct _cairo cairo_t;
 void paint_video_picture(cairo_t* cr, const video_frame& picture, int width, int height);
 
 class video_surface final : public video_player, private frame_sink {
- public:
-  // Shows a failure text to the user; called on the UI thread.
-  using failure_box = std::function<void(const std::string& message)>;
+public:
+    // Shows a failure text to the user; called on the UI thread.
+    using failure_box = std::function<void(const std::string& message)>;
 
-  // `control` is control 1724 and must outlive this object. `show` defaults
-  // to one modeless box with an OK button: a failure while a box is open
-  // replaces its text.
-  explicit video_surface(wxWindow* control, failure_box show = {});
-  // Stops the decoding thread and waits for it; afterwards nothing reaches
-  // the control from here, and it paints itself as before.
-  ~video_surface() override;
-  video_surface(const video_surface&) = delete;
-  video_surface& operator=(const video_surface&) = delete;
+    // `control` is control 1724 and must outlive this object. `show` defaults
+    // to one modeless box with an OK button: a failure while a box is open
+    // replaces its text.
+    explicit video_surface(wxWindow* control, failure_box show = {});
+    // Stops the decoding thread and waits for it; afterwards nothing reaches
+    // the control from here, and it paints itself as before.
+    ~video_surface() override;
+    video_surface(const video_surface&) = delete;
+    video_surface& operator=(const video_surface&) = delete;
 
-  void play(const std::string& url) override;
-  // Ends every stream; the picture on the screen stays until the control
-  // next repaints, which then shows its background colour.
-  void stop_all() override;
+    void play(const std::string& url) override;
+    // Ends every stream; the picture on the screen stays until the control
+    // next repaints, which then shows its background colour.
+    void stop_all() override;
 
-  // The picture the control paints now; null when it shows its background.
-  std::shared_ptr<const video_frame> picture() const;
-  // Decoding threads still running.
-  std::size_t running() const { return player_.running(); }
+    // The picture the control paints now; null when it shows its background.
+    std::shared_ptr<const video_frame> picture() const;
+    // Decoding threads still running.
+    std::size_t running() const { return player_.running(); }
 
- private:
-  struct shared_state;
+private:
+    struct shared_state;
 
-  void present(std::shared_ptr<const video_frame> frame) override;
-  void report(const std::string& message);
-  void on_paint(wxPaintEvent& e);
-  // The default failure_box: at most one box on the screen (see the .cpp).
-  void show_failure_box(const std::string& message);
+    void present(std::shared_ptr<const video_frame> frame) override;
+    void report(const std::string& message);
+    void on_paint(wxPaintEvent& e);
+    // The default failure_box: at most one box on the screen (see the .cpp).
+    void show_failure_box(const std::string& message);
 
-  wxWindow* const control_;
-  const failure_box show_;
-  wxWeakRef<wxDialog> box_;  // the open failure box, if any (UI thread)
-  // Shared with the repaint and message-box calls queued on the UI thread,
-  // which may run after this object is gone (they then do nothing).
-  const std::shared_ptr<shared_state> state_;
-  stream_player player_;  // last: its threads end before the rest goes
+    wxWindow* const control_;
+    const failure_box show_;
+    wxWeakRef<wxDialog> box_;  // the open failure box, if any (UI thread)
+    // Shared with the repaint and message-box calls queued on the UI thread,
+    // which may run after this object is gone (they then do nothing).
+    const std::shared_ptr<shared_state> state_;
+    stream_player player_;  // last: its threads end before the rest goes
 };

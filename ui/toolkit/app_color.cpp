@@ -6,7 +6,9 @@
 #include "platform/wx/win_types.h"
 
 namespace {
-constexpr int rgb(unsigned r, unsigned g, unsigned b) { return static_cast<int>(platform::wx::rgb(r, g, b)); }
+constexpr int rgb(unsigned r, unsigned g, unsigned b) {
+    return static_cast<int>(platform::wx::rgb(r, g, b));
+}
 }  // namespace
 
 int app_color::db_black_color = rgb(0, 0, 0);
@@ -31,9 +33,9 @@ int app_color::db_ctl_volbar_mcolor = rgb(255, 255, 0);
 int app_color::db_ctl_volbar_lcolor = rgb(0, 255, 0);
 
 void app_color::read_system_colors() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  db_dlg_sys_bk_color =
-      static_cast<int>(platform::wx::from_colour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    static bool done = false;
+    if (done) return;
+    done = true;
+    db_dlg_sys_bk_color =
+        static_cast<int>(platform::wx::from_colour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
 }

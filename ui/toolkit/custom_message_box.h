@@ -13,34 +13,34 @@
 class base_value;
 
 class CustomMessageBox : public platform::wx::dialog_window {
- public:
-  static constexpr int template_id = 745;
-  static constexpr int first_button_id = 1044;
-  static constexpr int second_button_id = 1045;
-  static constexpr int message_id = 1046;
-  static constexpr int rich_text_id = 1720;
+public:
+    static constexpr int template_id = 745;
+    static constexpr int first_button_id = 1044;
+    static constexpr int second_button_id = 1045;
+    static constexpr int message_id = 1046;
+    static constexpr int rich_text_id = 1720;
 
-  // An empty second label makes a one-button box.
-  CustomMessageBox(wxWindow* parent, std::wstring title, std::wstring message, std::wstring first_label,
-                   std::wstring second_label);
+    // An empty second label makes a one-button box.
+    CustomMessageBox(wxWindow* parent, std::wstring title, std::wstring message, std::wstring first_label,
+                     std::wstring second_label);
 
-  int DoModal() { return do_modal(parent_); }
+    int DoModal() { return do_modal(parent_); }
 
- protected:
-  void do_data_exchange() override;
-  bool on_init_dialog() override;
-  void on_command(int id, platform::wx::notify code) override;
-  void on_paint(platform::wx::canvas& c) override;
+protected:
+    void do_data_exchange() override;
+    bool on_init_dialog() override;
+    void on_command(int id, platform::wx::notify code) override;
+    void on_paint(platform::wx::canvas& c) override;
 
- private:
-  wxWindow* parent_;
-  std::wstring title_;
-  std::wstring message_;
-  std::wstring first_label_;
-  std::wstring second_label_;
-  CDBButton first_;
-  CDBButton second_;
-  CDBStatic message_text_;
+private:
+    wxWindow* parent_;
+    std::wstring title_;
+    std::wstring message_;
+    std::wstring first_label_;
+    std::wstring second_label_;
+    CDBButton first_;
+    CDBButton second_;
+    CDBStatic message_text_;
 };
 
 // The core's message-box request, answered on the window's side: reads

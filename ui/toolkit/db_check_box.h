@@ -8,23 +8,23 @@
 #include "ui/toolkit/themed_dialog.h"
 
 class CDBCheckBox : public platform::wx::owner_drawn_control, public themed_control {
- public:
-  CDBCheckBox();
+public:
+    CDBCheckBox();
 
-  wxWindow* attach(wxWindow* parent, const platform::wx::control_template& t) override;
+    wxWindow* attach(wxWindow* parent, const platform::wx::control_template& t) override;
 
-  // BM_SETCHECK / BM_GETCHECK: 1 checked, 0 not.
-  void set_check(int state);
-  int get_check() const { return checked_ ? 1 : 0; }
+    // BM_SETCHECK / BM_GETCHECK: 1 checked, 0 not.
+    void set_check(int state);
+    int get_check() const { return checked_ ? 1 : 0; }
 
-  platform::wx::colorref bk_color() const { return bk_color_; }
-  platform::wx::colorref label_color() const;
+    platform::wx::colorref bk_color() const { return bk_color_; }
+    platform::wx::colorref label_color() const;
 
- protected:
-  void paint(platform::wx::canvas& c) override;
-  void on_click() override;
+protected:
+    void paint(platform::wx::canvas& c) override;
+    void on_click() override;
 
- private:
-  bool checked_ = false;
-  platform::wx::colorref bk_color_;
+private:
+    bool checked_ = false;
+    platform::wx::colorref bk_color_;
 };

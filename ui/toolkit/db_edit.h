@@ -10,20 +10,20 @@
 #include "ui/toolkit/themed_dialog.h"
 
 class CDBEdit : public wxTextCtrl, public themed_control {
- public:
-  CDBEdit();
+public:
+    CDBEdit();
 
-  wxWindow* attach(wxWindow* parent, const platform::wx::control_template& t) override;
+    wxWindow* attach(wxWindow* parent, const platform::wx::control_template& t) override;
 
-  bool Enable(bool enable = true) override;
-  void SetEditable(bool editable) override;
-  // EM_LIMITTEXT: the most characters the user can type.
-  void set_limit_text(int characters) { SetMaxLength(static_cast<unsigned long>(characters)); }
+    bool Enable(bool enable = true) override;
+    void SetEditable(bool editable) override;
+    // EM_LIMITTEXT: the most characters the user can type.
+    void set_limit_text(int characters) { SetMaxLength(static_cast<unsigned long>(characters)); }
 
-  // The colours of the current state (the state table of the themed edit).
-  platform::wx::colorref background_color() const;
-  platform::wx::colorref text_color() const;
+    // The colours of the current state (the state table of the themed edit).
+    platform::wx::colorref background_color() const;
+    platform::wx::colorref text_color() const;
 
- private:
-  void apply_colors();
+private:
+    void apply_colors();
 };

@@ -11,15 +11,15 @@
 #include "platform/wx/image.h"
 
 class image_cache {
- public:
-  static image_cache& get_instance();
+public:
+    static image_cache& get_instance();
 
-  image_cache(const image_cache&) = delete;
-  image_cache& operator=(const image_cache&) = delete;
+    image_cache(const image_cache&) = delete;
+    image_cache& operator=(const image_cache&) = delete;
 
-  const platform::wx::image* get_image(const std::string& key);
+    const platform::wx::image* get_image(const std::string& key);
 
- private:
-  image_cache() = default;
-  std::map<std::string, std::unique_ptr<platform::wx::image>> images_;
+private:
+    image_cache() = default;
+    std::map<std::string, std::unique_ptr<platform::wx::image>> images_;
 };

@@ -14,55 +14,55 @@
 #include "platform/wx/win_types.h"
 
 class resource_table {
- public:
-  static constexpr const char* string_file = "resource_table_string.json";
-  static constexpr const char* image_file = "resource_table_image.json";
-  static constexpr const char* color_file = "resource_table_color.json";
-  static constexpr const char* string_section = "english";
-  static constexpr const char* default_section = "default";
-  // What read_json_file reports on standard error (perror adds the reason).
-  static constexpr const char* msg_no_memory = "not enough memory!\n";
-  static constexpr const char* msg_read_failed = "json file read failed!\n";
+public:
+    static constexpr const char* string_file = "resource_table_string.json";
+    static constexpr const char* image_file = "resource_table_image.json";
+    static constexpr const char* color_file = "resource_table_color.json";
+    static constexpr const char* string_section = "english";
+    static constexpr const char* default_section = "default";
+    // What read_json_file reports on standard error (perror adds the reason).
+    static constexpr const char* msg_no_memory = "not enough memory!\n";
+    static constexpr const char* msg_read_failed = "json file read failed!\n";
 
-  static resource_table& get_instance();
+    static resource_table& get_instance();
 
-  resource_table(const resource_table&) = delete;
-  resource_table& operator=(const resource_table&) = delete;
+    resource_table(const resource_table&) = delete;
+    resource_table& operator=(const resource_table&) = delete;
 
-  // Keeps `folder` (ending in '/') and loads the three tables from it.
-  void init(const std::string& folder);
-  void load_string_table(const std::string& section);
-  void load_image_table(const std::string& section);
-  void load_color_table(const std::string& section);
+    // Keeps `folder` (ending in '/') and loads the three tables from it.
+    void init(const std::string& folder);
+    void load_string_table(const std::string& section);
+    void load_image_table(const std::string& section);
+    void load_color_table(const std::string& section);
 
-  std::string get_string(const std::string& key) const;
-  // The folder followed by the key's file name; empty for an unknown key.
-  std::string get_image_path(const std::string& key) const;
-  platform::wx::colorref get_color(const std::string& key) const;
+    std::string get_string(const std::string& key) const;
+    // The folder followed by the key's file name; empty for an unknown key.
+    std::string get_image_path(const std::string& key) const;
+    platform::wx::colorref get_color(const std::string& key) const;
 
-  const std::string& folder() const { return folder_; }
+    const std::string& folder() const { return folder_; }
 
-  // Reads and parses one JSON file (comments allowed) into `value`. On
-  // failure reports on standard error (msg_read_failed as before, then one
-  // line naming the file and the reason), leaves `value` null and returns
-  // false.
-  static bool read_json_file(const std::string& path, Json::Value& value);
+    // Reads and parses one JSON file (comments allowed) into `value`. On
+    // failure reports on standard error (msg_read_failed as before, then one
+    // line naming the file and the reason), leaves `value` null and returns
+    // false.
+    static bool read_json_file(const std::string& path, Json::Value& value);
 
-  // The resource folder of this installation: the executable's folder
-  // followed by "res/".
-  static std::string folder_beside_executable();
+    // The resource folder of this installation: the executable's folder
+    // followed by "res/".
+    static std::string folder_beside_executable();
 
- private:
-  resource_table() = default;
-  // False when the file could not be read or parsed.
-  bool load_table(const char* file, const std::string& section, Json::Value& target);
-  const Json::Value* find(const Json::Value& table, const std::string& key) const;
+private:
+    resource_table() = default;
+    // False when the file could not be read or parsed.
+    bool load_table(const char* file, const std::string& section, Json::Value& target);
+    const Json::Value* find(const Json::Value& table, const std::string& key) const;
 
-  Json::Value strings_;
-  Json::Value images_;
-  Json::Value colors_;
-  std::string folder_;
-  bool colors_unreadable_ = false;  // the last colour file could not be read
+    Json::Value strings_;
+    Json::Value images_;
+    Json::Value colors_;
+    std::string folder_;
+    bool colors_unreadable_ = false;  // the last colour file could not be read
 };
 
 // The colour keys the windows ask for.

@@ -42,19 +42,19 @@ bool focus(wxWindow* w);
 // another piece of code runs a modal loop), calls `act` with it once, and
 // stops.
 class window_watch {
- public:
-  using matcher = std::function<bool(wxWindow*)>;
-  window_watch(matcher match, std::function<void(wxWindow*)> act);
-  ~window_watch();
-  window_watch(const window_watch&) = delete;
-  window_watch& operator=(const window_watch&) = delete;
-  bool acted() const { return acted_; }
+public:
+    using matcher = std::function<bool(wxWindow*)>;
+    window_watch(matcher match, std::function<void(wxWindow*)> act);
+    ~window_watch();
+    window_watch(const window_watch&) = delete;
+    window_watch& operator=(const window_watch&) = delete;
+    bool acted() const { return acted_; }
 
- private:
-  matcher match_;
-  std::function<void(wxWindow*)> act_;
-  wxTimer timer_;
-  bool acted_ = false;
+private:
+    matcher match_;
+    std::function<void(wxWindow*)> act_;
+    wxTimer timer_;
+    bool acted_ = false;
 };
 
 }  // namespace dialogs_test

@@ -108,7 +108,8 @@ public:
         base_ = "http://127.0.0.1:" + std::to_string(port);
         driver_ = std::make_unique<test_support::child_process>(
             std::vector<std::string>{"chromedriver", "--port=" + std::to_string(port)}, std::vector<std::string>{},
-            test_support::child_streams{profile.parent_path() / "chromedriver.out", profile.parent_path() / "chromedriver.err"});
+            test_support::child_streams{profile.parent_path() / "chromedriver.out",
+                                        profile.parent_path() / "chromedriver.err"});
         for (int i = 0; i < 200 && http("GET", base_ + "/status").status != 200; ++i) std::this_thread::sleep_for(50ms);
         Json::Value caps;
         Json::Value& always = caps["capabilities"]["alwaysMatch"];
@@ -117,10 +118,10 @@ public:
         always["pageLoadStrategy"] = "none";
         Json::Value& chrome = always["goog:chromeOptions"];
         chrome["binary"] = "/usr/bin/chromium";
-        for (const std::string& a : {std::string("--headless=new"), std::string("--no-sandbox"),
-                                     std::string("--disable-gpu"), std::string("--disable-dev-shm-usage"),
-                                     std::string("--window-size=500,800"), std::string("--user-agent=") + kPhoneAgent,
-                                     "--user-data-dir=" + profile.string()})
+        for (const std::string& a :
+             {std::string("--headless=new"), std::string("--no-sandbox"), std::string("--disable-gpu"),
+              std::string("--disable-dev-shm-usage"), std::string("--window-size=500,800"),
+              std::string("--user-agent=") + kPhoneAgent, "--user-data-dir=" + profile.string()})
             chrome["args"].append(a);
         const Json::Value answer = parse(http("POST", base_ + "/session", json_text(caps)).body);
         session_ = answer["value"]["sessionId"].asString();
@@ -137,8 +138,8 @@ public:
     bool ready() const { return !session_.empty(); }
 
     Json::Value call(const std::string& method, const std::string& path, const Json::Value& body = Json::objectValue) {
-        return parse(http(method, base_ + "/session/" + session_ + path, method == "POST" ? json_text(body) : "").body)
-            ["value"];
+        return parse(
+            http(method, base_ + "/session/" + session_ + path, method == "POST" ? json_text(body) : "").body)["value"];
     }
     void open(const std::string& url) {
         Json::Value b;
@@ -226,7 +227,9 @@ bool screen_shows(const std::string& colour) {
     return true;
 }
 
-bool is_red(pw::colorref c) { return pw::red_of(c) > 200 && pw::green_of(c) < 110 && pw::blue_of(c) < 60; }
+bool is_red(pw::colorref c) {
+    return pw::red_of(c) > 200 && pw::green_of(c) < 110 && pw::blue_of(c) < 60;
+}
 
 TEST(web_remote_page, a_phone_browser_allowed_by_the_teacher_turns_the_show_and_plays_the_camera) {
     REQUIRE_GUI();
@@ -267,7 +270,8 @@ TEST(web_remote_page, a_phone_browser_allowed_by_the_teacher_turns_the_show_and_
     const auto window_png = screens_folder() / "main_window_both_codes.png";
     test_support::run("import -window root '" + window_png.string() + "'");
     std::string link;
-    for (const std::string& line : test_support::lines(test_support::run("zbarimg -q '" + window_png.string() + "'").out))
+    for (const std::string& line :
+         test_support::lines(test_support::run("zbarimg -q '" + window_png.string() + "'").out))
         if (line.rfind("QR-Code:http://", 0) == 0) link = line.substr(8);
     ASSERT_EQ(link, window->web_link());
     const std::string token = link.substr(link.find("?t=") + 3);
@@ -287,7 +291,8 @@ TEST(web_remote_page, a_phone_browser_allowed_by_the_teacher_turns_the_show_and_
         dialogs_test::window_watch watch([](wxWindow* top) { return dynamic_cast<CustomMessageBox*>(top) != nullptr; },
                                          [&](wxWindow* top) {
                                              auto* box = dynamic_cast<CustomMessageBox*>(top);
-                                             asked = box->item_as<CDBStatic>(CustomMessageBox::message_id)->shown_text();
+                                             asked =
+                                                 box->item_as<CDBStatic>(CustomMessageBox::message_id)->shown_text();
                                              box->end_dialog(pw::id_yes);
                                          });
         off_ui([&] {
@@ -356,8 +361,9 @@ TEST(web_remote_page, a_phone_browser_allowed_by_the_teacher_turns_the_show_and_
 
     // After Deny, and without the token: 403, and the slide stays.
     {
-        dialogs_test::window_watch deny([](wxWindow* top) { return dynamic_cast<CustomMessageBox*>(top) != nullptr; },
-                                        [](wxWindow* top) { dynamic_cast<CustomMessageBox*>(top)->end_dialog(pw::id_no); });
+        dialogs_test::window_watch deny(
+            [](wxWindow* top) { return dynamic_cast<CustomMessageBox*>(top) != nullptr; },
+            [](wxWindow* top) { dynamic_cast<CustomMessageBox*>(top)->end_dialog(pw::id_no); });
         EXPECT_EQ(off_ui([&] { return http("GET", base + "/?t=" + token).status; }), 403);
         EXPECT_TRUE(deny.acted());
     }

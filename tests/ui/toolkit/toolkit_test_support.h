@@ -20,7 +20,7 @@ namespace toolkit_test {
 bool gui_available();
 
 #define REQUIRE_GUI() \
-  if (!::toolkit_test::gui_available()) GTEST_SKIP() << "no display (DISPLAY unset)"
+    if (!::toolkit_test::gui_available()) GTEST_SKIP() << "no display (DISPLAY unset)"
 
 // A temporary folder, removed with everything in it.
 using test_support::temp_folder;
@@ -47,11 +47,11 @@ inline constexpr platform::wx::colorref ctl_hover = platform::wx::rgb(178, 215, 
 // "img_red" (40 x 30, red) and "img_blue" (40 x 30, blue); "img_missing"
 // names a file that does not exist.
 class window_resources {
- public:
-  window_resources();
+public:
+    window_resources();
 
- private:
-  temp_folder folder_;
+private:
+    temp_folder folder_;
 };
 
 // Handles window events until `done` or the time is up; returns done().
