@@ -11,17 +11,25 @@
 
 namespace present {
 
-// What slide control tells the window: a presentation that could not be
-// opened, or slide control becoming unavailable. `reason` is in words a
-// teacher understands ("the file is protected by a password").
+// What slide control tells the window, in the order it happens: the
+// presentation program became ready (also after a quiet restart), a
+// presentation is being opened and is now shown, or a problem: a
+// presentation that could not be opened, or slide control becoming
+// unavailable. `reason` is in words a teacher understands ("the file is
+// protected by a password").
 struct slide_report {
     enum class kind {
         open_failed,  // `path` could not be opened
         unavailable,  // the presentation program cannot be used any more
+        ready,        // the presentation program runs and takes presentations
+        opening,      // `path` is being opened
+        opened,       // `path` runs as a slide show
     };
     kind what = kind::open_failed;
     std::wstring path;
     std::string reason;
+    // True for the two problems, which the window keeps and shows.
+    bool problem() const { return what == kind::open_failed || what == kind::unavailable; }
 };
 
 // What a running show shows: its slide (1-based) and slide count; all zero

@@ -215,6 +215,7 @@ void slide_show_control::create_program() {
     try {
         program_->create();
         set_state(state::ready);
+        report({slide_report::kind::ready, {}, {}});
     } catch (const automation_error& e) {
         // A start cut short by quit() is no news.
         const bool news = !stopping();
@@ -280,6 +281,7 @@ bool slide_show_control::check_alive() {
 
 void slide_show_control::open_task(const std::wstring& path) {
     if (!check_alive() || path == current_path_) return;
+    report({slide_report::kind::opening, path, {}});
     try {
         program_->activate();
         try {
@@ -295,6 +297,7 @@ void slide_show_control::open_task(const std::wstring& path) {
         presentation_->show_view();
         showing_ = presentation_;
         current_path_ = path;
+        report({slide_report::kind::opened, path, {}});
     } catch (const automation_error& e) {
         print_automation_error(e);
         report({slide_report::kind::open_failed, path, open_failure_reason(e)});

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <list>
+#include <mutex>
 
 namespace {
 
@@ -185,6 +186,7 @@ struct command_server::impl {
     }
 
     message_adapter& adapter;
+    std::error_code error;
     // Destroyed last: its destruction releases the handlers of pending reads
     // and with them every connection.
     asio::io_context io;
@@ -200,7 +202,10 @@ struct command_server::impl {
 command_server::command_server(const std::string& port_text, message_adapter& adapter)
     : impl_(std::make_unique<impl>(adapter)) {
     unsigned short port = 0;
-    if (!parse_port(port_text, port)) return;
+    if (!parse_port(port_text, port)) {
+        impl_->error = std::make_error_code(std::errc::invalid_argument);
+        return;
+    }
     const tcp::endpoint endpoint(asio::ip::address_v4::any(), port);
     std::error_code ec;
     tcp::acceptor& a = impl_->acceptor;
@@ -209,7 +214,9 @@ command_server::command_server(const std::string& port_text, message_adapter& ad
     if (!ec) a.bind(endpoint, ec);
     if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {
-        a.close(ec);
+        impl_->error = ec;
+        std::error_code ignored;
+        a.close(ignored);
         return;
     }
     impl_->accept_next();
@@ -226,6 +233,25 @@ unsigned short command_server::port() const {
     std::error_code ec;
     const tcp::endpoint local = impl_->acceptor.local_endpoint(ec);
     return ec ? 0 : local.port();
+}
+
+std::error_code command_server::error() const {
+    return impl_->error;
+}
+
+namespace {
+std::mutex listener_mutex;
+command_listener_state listener_state;
+}  // namespace
+
+command_listener_state current_command_listener() {
+    std::lock_guard<std::mutex> hold(listener_mutex);
+    return listener_state;
+}
+
+void publish_command_listener(const command_listener_state& state) {
+    std::lock_guard<std::mutex> hold(listener_mutex);
+    listener_state = state;
 }
 
 std::uint64_t raise_descriptor_limit() {
@@ -247,6 +273,21 @@ unsigned command_server_proc(void* simple_thread) {
         const unsigned short bound = server.port();
         const std::string bound_text = bound ? std::to_string(bound) : std::string("none");
         std::printf(log_listener_start, port_text.c_str(), bound_text.c_str());
+        command_listener_state state;
+        state.wanted = port_text;
+        if (bound) {
+            state.current = command_listener_state::state::listening;
+            state.port = bound;
+        } else {
+            const std::error_code ec = server.error();
+            state.current = command_listener_state::state::failed;
+            // Asio's own codes, which compare equal to the system's whatever
+            // category the call reported in.
+            state.taken = ec == asio::error::address_in_use;
+            state.bad_setting = ec == std::errc::invalid_argument;
+            state.error = ec.message();
+        }
+        publish_command_listener(state);
         while (thread->GetStopState() == ThreadStopNone) server.poll(poll_timeout);
     }
     thread->SelfStop();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <system_error>
 
 class message_adapter;
 
@@ -36,6 +37,24 @@ bool parse_port(const std::string& text, unsigned short& port);
 // Returns the soft limit now in force (0 when it cannot be read).
 std::uint64_t raise_descriptor_limit();
 
+// What the window's status area shows of the command listener: not started
+// yet, listening on `port`, or without a listener on the `wanted` port (as
+// the setting gives it) because of `error` (the system's words); `taken`
+// when another program listens there already, `bad_setting` when the setting
+// is no port number. Published by command_server_proc; read from any thread.
+struct command_listener_state {
+    enum class state { starting, listening, failed };
+    state current = state::starting;
+    unsigned short port = 0;
+    std::string wanted;
+    bool taken = false;
+    bool bad_setting = false;
+    std::string error;
+    bool operator==(const command_listener_state&) const = default;
+};
+command_listener_state current_command_listener();
+void publish_command_listener(const command_listener_state& state);
+
 class command_server {
 public:
     // Connections held open at once. A classroom has a few dozen phones; a
@@ -46,7 +65,7 @@ public:
 
     // Binds a listener to port_text (decimal, "0" picks a free port) on
     // 0.0.0.0. A port that cannot be bound leaves the server without a
-    // listener, polling idle; nothing is reported.
+    // listener, polling idle; error() tells why.
     command_server(const std::string& port_text, message_adapter& adapter);
     // Closes the listener and every open connection.
     ~command_server();
@@ -57,6 +76,10 @@ public:
     void poll(std::chrono::milliseconds timeout);
     // The port the listener is bound to; 0 when there is no listener.
     unsigned short port() const;
+    // Why there is no listener: the failed call's error (address in use when
+    // another program listens there), invalid_argument for a port setting
+    // that is no port number; empty while the listener runs.
+    std::error_code error() const;
 
 private:
     struct impl;

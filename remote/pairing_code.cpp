@@ -68,13 +68,16 @@ std::string pairing_code::link_bitmap_path() {
 }
 
 int pairing_code::make_link_bitmap(const std::string& url, const std::string& path) {
-    if (url.empty()) return -1;
+    const std::vector<std::uint8_t> bitmap = make_link_bitmap_bytes(url);
+    return bitmap.empty() ? -1 : write_bitmap(bitmap, path);
+}
+
+std::vector<std::uint8_t> pairing_code::make_link_bitmap_bytes(const std::string& url) {
+    if (url.empty()) return {};
     std::unique_ptr<QRcode, qrcode_deleter> code(QRcode_encodeData(
         static_cast<int>(url.size()), reinterpret_cast<const unsigned char*>(url.data()), 0, QR_ECLEVEL_M));
-    if (!code) return -1;
-    const std::vector<std::uint8_t> bitmap =
-        render_bitmap(code->data, code->width, link_magnification, link_quiet_zone);
-    return bitmap.empty() ? -1 : write_bitmap(bitmap, path);
+    if (!code) return {};
+    return render_bitmap(code->data, code->width, link_magnification, link_quiet_zone);
 }
 
 std::vector<std::uint8_t> pairing_code::render_bitmap(const unsigned char* modules, int width, int magnification,

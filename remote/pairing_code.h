@@ -64,6 +64,9 @@ public:
     // constants): 0 when written, -1 when the link could not be encoded or
     // the file not written.
     static int make_link_bitmap(const std::string& url, const std::string& path);
+    // The web remote's link as the bitmap file's bytes; empty when the link
+    // could not be encoded.
+    static std::vector<std::uint8_t> make_link_bitmap_bytes(const std::string& url);
 
     // The bitmap file for a square symbol of width x width modules, one byte
     // per module with bit 0 set for a dark module (the encoder's layout):

@@ -190,9 +190,11 @@ TEST_F(office_show, a_click_effect_takes_a_step_of_its_own) {
     control->quit();
 }
 
-// Collects the control's reports (they come on its own thread).
+// Collects the control's reports (they come on its own thread): the
+// problems, and the progress (ready, opening, opened) as kind and path.
 class report_log {
 public:
+    using step = std::pair<present::slide_report::kind, std::wstring>;
     present::slide_show::reporter sink() {
         return [this](const present::slide_report& r) {
             std::lock_guard lock(mutex_);
@@ -201,7 +203,17 @@ public:
     }
     std::vector<present::slide_report> reports() {
         std::lock_guard lock(mutex_);
-        return reports_;
+        std::vector<present::slide_report> problems;
+        for (const auto& r : reports_)
+            if (r.problem()) problems.push_back(r);
+        return problems;
+    }
+    std::vector<step> progress() {
+        std::lock_guard lock(mutex_);
+        std::vector<step> steps;
+        for (const auto& r : reports_)
+            if (!r.problem()) steps.emplace_back(r.what, r.path);
+        return steps;
     }
 
 private:
@@ -285,6 +297,13 @@ TEST_F(office_show, an_office_that_dies_is_restarted_once_and_a_second_death_wit
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].what, present::slide_report::kind::unavailable);
     EXPECT_EQ(reports[0].reason, "the presentation program stopped twice within a minute");
+    // The window's status line follows these: the quiet restart made the
+    // office ready again, and the deck was opened in each office.
+    using kind = present::slide_report::kind;
+    const std::vector<report_log::step> progress{{kind::ready, L""},           {kind::opening, wide(deck_)},
+                                                 {kind::opened, wide(deck_)},  {kind::ready, L""},
+                                                 {kind::opening, wide(deck_)}, {kind::opened, wide(deck_)}};
+    EXPECT_EQ(log.progress(), progress);
     control->quit();
     EXPECT_TRUE(offices().empty());
 }
@@ -330,6 +349,14 @@ TEST_F(office_show, a_file_that_cannot_be_opened_is_reported_with_a_reason_a_tea
         EXPECT_EQ(reports[i].path, wide(cases[i].path));
         EXPECT_EQ(reports[i].reason, cases[i].reason);
     }
+    // Each was being opened, and none was shown.
+    const auto progress = log.progress();
+    EXPECT_EQ(std::count_if(progress.begin(), progress.end(),
+                            [](const auto& p) { return p.first == present::slide_report::kind::opening; }),
+              static_cast<long>(cases.size()));
+    EXPECT_EQ(std::count_if(progress.begin(), progress.end(),
+                            [](const auto& p) { return p.first == present::slide_report::kind::opened; }),
+              0);
     // Every failure kept its two log lines.
     EXPECT_EQ(static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')), 2 * cases.size()) << out;
 

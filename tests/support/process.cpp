@@ -133,10 +133,20 @@ std::vector<std::string> program_argv(const std::filesystem::path& exe, unsigned
     return argv;
 }
 
+std::vector<std::string> with_variables(std::vector<std::string> env, const std::vector<std::string>& extra) {
+    for (const std::string& var : extra) {
+        const std::string name = var.substr(0, var.find('=') + 1);
+        std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+        env.push_back(var);
+    }
+    return env;
+}
+
 }  // namespace
 
-program::program(const std::filesystem::path& exe, unsigned short port, const std::vector<std::string>& extra_args)
-    : child_(program_argv(exe, port, extra_args), child_environment(home_.path()),
+program::program(const std::filesystem::path& exe, unsigned short port, const std::vector<std::string>& extra_args,
+                 const std::vector<std::string>& extra_env)
+    : child_(program_argv(exe, port, extra_args), with_variables(child_environment(home_.path()), extra_env),
              child_streams{home_.path() / "stdout.txt", home_.path() / "stderr.txt"}) {}
 
 std::string program::out() const {

@@ -71,10 +71,12 @@ private:
 // The lessonmate program at `exe`, started with HOME and the XDG folders in
 // a fresh temporary folder, DISPLAY inherited, "--command-port=<port>"
 // followed by `extra_args`, standard input from /dev/null and its standard
-// output and error in files.
+// output and error in files. `extra_env` ("NAME=value") replaces or adds
+// variables of that environment.
 class program {
 public:
-    program(const std::filesystem::path& exe, unsigned short port, const std::vector<std::string>& extra_args = {});
+    program(const std::filesystem::path& exe, unsigned short port, const std::vector<std::string>& extra_args = {},
+            const std::vector<std::string>& extra_env = {});
     program(const program&) = delete;
     program& operator=(const program&) = delete;
 

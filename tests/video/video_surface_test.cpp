@@ -254,6 +254,33 @@ TEST_F(VideoSurface, ShowsFailuresOnTheUiThread) {
     EXPECT_FALSE(surface_->picture());
 }
 
+// What the window's status line is made from: the stream asked for last
+// connects, plays, comes to its end, or fails (an address where nobody
+// answers); a stop leaves nothing playing.
+TEST_F(VideoSurface, StatusFollowsTheStreamAskedForLast) {
+    using state = video_status::state;
+    const auto reaches = [&](state wanted) {
+        return toolkit_test::wait_for([&] { return surface_->status().current == wanted; }, 20s);
+    };
+    EXPECT_EQ(surface_->status(), video_status{});
+    surface_->play(server_->url("red"));
+    EXPECT_EQ(surface_->status().current, state::connecting);
+    EXPECT_TRUE(reaches(state::playing));
+    surface_->stop_all();
+    EXPECT_EQ(surface_->status(), video_status{});
+
+    surface_->play(server_->url("short"));
+    EXPECT_TRUE(reaches(state::playing));
+    EXPECT_TRUE(reaches(state::ended)) << "a one-second clip ends by itself";
+
+    surface_->play("rtsp://127.0.0.1:" + std::to_string(test_support::free_port()) + "/cam");
+    EXPECT_TRUE(reaches(state::failed));
+    EXPECT_EQ(surface_->status().message, stream_message::open_failed);
+    surface_->play(server_->url("marker"));
+    EXPECT_TRUE(reaches(state::playing)) << "a new stream replaces the failure";
+    EXPECT_EQ(surface_->status().message, "");
+}
+
 // Closing while streams play and the server has stopped answering: every
 // decoding thread ends within a second, and afterwards the control paints
 // itself again with nothing of the surface left on it.

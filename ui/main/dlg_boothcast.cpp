@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include <wx/filedlg.h>
+#include <wx/dialog.h>
 #include <wx/icon.h>
 #include <wx/thread.h>
 
@@ -60,6 +62,13 @@ constexpr int kCodeSide = 180;
 constexpr int kColumnWidth = 180;
 constexpr int kPanelsLeft = 190;
 constexpr int kPanelsTop = 110;
+// The bottom-right panel: the web remote's code, its line in a column of
+// this width, and the status area beyond a divider.
+constexpr int kWebTextWidth = 170;
+constexpr int kStatusFontHeight = 15;
+constexpr int kStatusLineGap = 4;
+// Status lines that need the teacher's attention: the palette's red.
+constexpr unsigned char kProblemRed[3] = {239, 60, 57};
 
 // printf of one host name into a zeroed 1024-byte buffer, as the pages'
 // addresses are built; a longer text is cut at the buffer's end.
@@ -286,6 +295,13 @@ bool DlgBoothcast::on_init_dialog() {
 
     set_up_controls();
     start_pairing_code();
+    {
+        const resource_table& res = resource_table::get_instance();
+        resource_folder_ = res.folder();
+        unreadable_resources_ = res.unreadable_files();
+        std::error_code ignored;
+        resource_folder_exists_ = std::filesystem::is_directory(resource_folder_, ignored);
+    }
     set_timer(pump_timer, pump_period_ms);
 
     // The anchors of the seven controls that follow the window's size.
@@ -394,6 +410,7 @@ void DlgBoothcast::take_pairing_result() {
         heading_ = wide(pairing_->address);
         pairing_address_ = pairing_->address;
         if (pairing_->made == 0) pairing_image_ = wxp::image::load(pairing_->bitmap_path);
+        if (pairing_->made != 0 && !pairing_->bitmap.empty()) data_folder_failed_ = true;
         // A data folder that is read-only or full keeps no file: the code the
         // phone needs is shown all the same.
         if (!pairing_image_) pairing_image_ = wxp::image::load_bytes(pairing_->bitmap.data(), pairing_->bitmap.size());
@@ -417,7 +434,13 @@ void DlgBoothcast::take_web_link() {
     } else {
         web_link_ = web_remote_url(pairing_address_, link);
         const std::string path = pairing_code::link_bitmap_path();
-        if (pairing_code::make_link_bitmap(web_link_, path) == 0) web_link_image_ = wxp::image::load(path);
+        const std::vector<std::uint8_t> bitmap = pairing_code::make_link_bitmap_bytes(web_link_);
+        if (!bitmap.empty() && pairing_code::write_bitmap(bitmap, path) == 0) web_link_image_ = wxp::image::load(path);
+        // Like the pairing code, the link's code shows without its file.
+        if (!web_link_image_ && !bitmap.empty()) {
+            web_link_image_ = wxp::image::load_bytes(bitmap.data(), bitmap.size());
+            data_folder_failed_ = true;
+        }
         web_panel_text_ = kWebPanelText;
     }
     Refresh(false);
@@ -440,18 +463,80 @@ DlgBoothcast::web_panel_layout DlgBoothcast::layout_web_panel(const rect& panel,
     constexpr int gap = 12;
     const int top = panel.top + std::max(margin, (panel.bottom - panel.top - code_side) / 2);
     const rect code{panel.left + margin, top, panel.left + margin + code_side, top + code_side};
-    const rect text{code.right + gap, panel.top + margin, panel.right - margin, panel.bottom - margin};
-    return {code, text};
+    const int text_right = std::min(panel.right - margin, code.right + gap + kWebTextWidth);
+    const rect text{code.right + gap, panel.top + margin, text_right, panel.bottom - margin};
+    const rect status{std::min(panel.right - margin, text.right + 2 * gap), panel.top + margin, panel.right - margin,
+                      panel.bottom - margin};
+    return {code, text, status};
+}
+
+rect DlgBoothcast::web_panel_rect() const {
+    const wxSize client = GetClientSize();
+    return {kPanelsLeft + 1, client.y - 129, client.x - 1, client.y - 1};
 }
 
 void DlgBoothcast::paint_web_panel(wxp::canvas& c, const rect& panel) {
-    if (!web_panel_done_) return;
     const int side = web_link_image_ ? web_link_image_->width() : 0;
     const web_panel_layout at = layout_web_panel(panel, side);
-    if (web_link_image_) c.draw_image(*web_link_image_, at.code);
-    c.set_font(wxp::make_font(17, false));
-    c.draw_text(web_panel_text_, at.text, wxp::dt::singleline | wxp::dt::vcenter | wxp::dt::end_ellipsis,
-                resource_table::get_instance().get_color(color_key::ft));
+    if (web_panel_done_) {
+        if (web_link_image_) c.draw_image(*web_link_image_, at.code);
+        // The line wraps in its column, centred on the code.
+        c.set_font(wxp::make_font(17, false));
+        const unsigned flags = wxp::dt::wordbreak | wxp::dt::end_ellipsis;
+        const rect measured = c.draw_text(web_panel_text_, at.text, flags | wxp::dt::calcrect, 0);
+        const int height = std::min(measured.bottom - measured.top, at.text.bottom - at.text.top);
+        const int top = at.text.top + (at.text.bottom - at.text.top - height) / 2;
+        c.draw_text(web_panel_text_, {at.text.left, top, at.text.right, top + height}, flags,
+                    resource_table::get_instance().get_color(color_key::ft));
+    }
+    paint_status(c, at.status);
+}
+
+void DlgBoothcast::paint_status(wxp::canvas& c, const rect& area) {
+    if (status_lines_.empty() || area.right - area.left < 20) return;
+    const resource_table& res = resource_table::get_instance();
+    // A divider between the web remote's part and the status lines.
+    const int divider = area.left - 12;
+    const wxp::point line[] = {{divider, area.top + 8}, {divider, area.bottom - 9}};
+    c.polyline(line, res.get_color(color_key::border));
+    const wxFont normal = wxp::make_font(kStatusFontHeight, false);
+    const wxFont bold = wxp::make_font(kStatusFontHeight, true);
+    c.set_font(normal);
+    const int line_height = c.text_extent(L"Ag").y + kStatusLineGap;
+    const int count = static_cast<int>(status_lines_.size());
+    int top = area.top + std::max(0, (area.bottom - area.top - count * line_height) / 2);
+    const wxp::colorref problem = crt_tool::make_colorref(kProblemRed[0], kProblemRed[1], kProblemRed[2]);
+    for (const status_line& l : status_lines_) {
+        c.set_font(l.problem ? bold : normal);
+        c.draw_text(l.text, {area.left, top, area.right, top + line_height},
+                    wxp::dt::singleline | wxp::dt::vcenter | wxp::dt::end_ellipsis,
+                    l.problem ? problem : res.get_color(color_key::ft));
+        top += line_height;
+    }
+}
+
+void DlgBoothcast::update_status() {
+    const present::show_status show = slides_->status();
+    if (slide_last_.what == present::slide_report::kind::opened && show.running) show_seen_ = true;
+    status_inputs in;
+    in.port = current_command_listener();
+    in.slides_reported = slides_reported_;
+    in.slides = slide_last_;
+    in.show = show;
+    in.show_ended = show_seen_ && !show.running;
+    in.video_address = stream_address_;
+    in.video_stopped = stop_video_.load() != 0;
+    in.video = video_ ? video_->status() : video_status{};
+    in.data_folder_failed = data_folder_failed_;
+    in.resource_folder = resource_folder_;
+    in.unreadable_resources = unreadable_resources_;
+    in.resource_folder_exists = resource_folder_exists_;
+    std::vector<status_line> lines = make_status_lines(in);
+    if (lines == status_lines_) return;
+    status_lines_ = std::move(lines);
+    if (!layout_ready_) return;
+    const rect panel = web_panel_rect();
+    RefreshRect(wxRect(panel.left, panel.top, panel.right - panel.left, panel.bottom - panel.top), false);
 }
 
 void DlgBoothcast::apply_anchors() {
@@ -521,6 +606,7 @@ void DlgBoothcast::pump() {
     if (close_requested_ && close_requested_()) on_close();
     drain();
     if (!ended_) publish_remote_status();
+    if (!ended_) update_status();
     if (!ended_) set_timer(pump_timer, pump_period_ms);
 }
 
@@ -550,6 +636,7 @@ void DlgBoothcast::on_pump_request() {
     // timer keeps its own beat.
     if (pumping_ || ended_) return;
     drain();
+    if (!ended_) update_status();
 }
 
 // ---- closing -------------------------------------------------------------------
@@ -572,7 +659,27 @@ int DlgBoothcast::handle(const handler_message& message) {
         case adapter_msg::quit_ui:
             ended_ = true;
             kill_timer(pump_timer);
-            end_dialog(wxp::id_ok);
+            // A box still open (a presentation that could not be opened, a
+            // login error) runs a modal loop of its own inside the window's,
+            // which would keep the window, and the program, from ending. The
+            // box's loop is ended first; the window's own loop ends once that
+            // one has unwound (ending it from inside the box's loop would end
+            // the innermost loop again instead).
+            {
+                bool box_ended = false;
+                for (wxWindow* top : wxTopLevelWindows) {
+                    auto* box = dynamic_cast<wxDialog*>(top);
+                    if (box && box != this && box->IsModal()) {
+                        box->EndModal(wxp::id_cancel);
+                        box_ended = true;
+                    }
+                }
+                if (box_ended) {
+                    CallAfter([this] { end_dialog(wxp::id_ok); });
+                } else {
+                    end_dialog(wxp::id_ok);
+                }
+            }
             std::printf("%s", kQuitDoneLine);
             std::fflush(stdout);
             break;
@@ -625,7 +732,11 @@ int DlgBoothcast::handle(const handler_message& message) {
 }
 
 void DlgBoothcast::on_slide_report(const present::slide_report& report) {
-    slide_problem_ = report;
+    if (report.problem()) slide_problem_ = report;
+    slide_last_ = report;
+    slides_reported_ = true;
+    if (report.what == present::slide_report::kind::opened) show_seen_ = false;
+    if (!ended_) update_status();
     if (report.what != present::slide_report::kind::open_failed) return;
     CustomMessageBox box(this, kOpenFailedTitle, open_failed_text(report.path, report.reason), kOkLabel, L"");
     box.DoModal();

@@ -37,6 +37,7 @@
 #include "ui/dialogs/dlg_user_lock.h"
 #include "ui/main/app_menu.h"
 #include "ui/main/boothcast_core_link.h"
+#include "ui/main/status_area.h"
 #include "ui/main/video_player.h"
 #include "ui/toolkit/db_button.h"
 #include "ui/toolkit/db_static.h"
@@ -147,10 +148,13 @@ public:
     const std::wstring& web_panel_text() const { return web_panel_text_; }
     // Where the bottom-right panel puts the web remote's code and its line,
     // for a panel rectangle and a code of `code_side` pixels: the code at the
-    // panel's left, vertically centred, the line to its right.
+    // panel's left, vertically centred, the line to its right (wrapped in a
+    // narrow column).
+    // The status area takes the rest of the panel, to the right of the line.
     struct web_panel_layout {
         platform::wx::rect code;
         platform::wx::rect text;
+        platform::wx::rect status;
     };
     static web_panel_layout layout_web_panel(const platform::wx::rect& panel, int code_side);
     // True once the address lookup and the pairing bitmap are done and shown.
@@ -158,8 +162,10 @@ public:
     bool layout_ready() const { return layout_ready_; }
     bool stop_video_flag() const { return stop_video_.load() != 0; }
     const std::string& stream_address() const { return stream_address_; }
-    // The last report of slide control (reason empty: none yet).
+    // The last problem slide control reported (reason empty: none yet).
     const present::slide_report& slide_problem() const { return slide_problem_; }
+    // The status area's lines as shown now (see status_area.h).
+    const std::vector<status_line>& status_lines() const { return status_lines_; }
     const app_menu* menu() const { return menu_.get(); }
     CDlgUserLock& lock_overlay() { return lock_overlay_; }
     CDlgLogin* login_dialog() const { return login_dialog_.get(); }
@@ -190,7 +196,12 @@ private:
     void take_pairing_result();
     void take_web_link();
     void paint_web_panel(platform::wx::canvas& c, const platform::wx::rect& panel);
+    void paint_status(platform::wx::canvas& c, const platform::wx::rect& area);
     void publish_remote_status();
+    // Makes the status lines from the states they show; repaints them when
+    // they changed.
+    void update_status();
+    platform::wx::rect web_panel_rect() const;
 
     // Timer 0, every 20 ms: the pairing result, the close request, a drain.
     void pump();
@@ -264,6 +275,18 @@ private:
     std::function<bool()> close_requested_;
     std::unique_ptr<present::slide_show> slides_;
     present::slide_report slide_problem_;
+    // The control's last report of any kind, and whether the show it opened
+    // last was seen running (so that its end can be told).
+    present::slide_report slide_last_;
+    bool slides_reported_ = false;
+    bool show_seen_ = false;
+    // The pairing code or the web link's code could not be saved.
+    bool data_folder_failed_ = false;
+    // The resource folder as the window found it at its start.
+    std::string resource_folder_;
+    std::vector<std::string> unreadable_resources_;
+    bool resource_folder_exists_ = true;
+    std::vector<status_line> status_lines_;
     std::unique_ptr<video_player> video_;
     bool ended_ = false;
     // True while the pump drains: a handler that runs a modal loop must not

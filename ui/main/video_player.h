@@ -7,6 +7,17 @@
 #pragma once
 #include <string>
 
+// What the player does now, for the window's status line: nothing played
+// since the start or the last stop, waiting for the stream's first picture,
+// showing pictures, the stream came to its end, or it failed with `message`
+// (one of the stream_message texts).
+struct video_status {
+    enum class state { idle, connecting, playing, ended, failed };
+    state current = state::idle;
+    std::string message;
+    bool operator==(const video_status&) const = default;
+};
+
 class video_player {
 public:
     virtual ~video_player() = default;
@@ -20,6 +31,8 @@ public:
     // window is destroyed the player is destroyed right after this call, and
     // its destructor waits for its threads.
     virtual void stop_all() = 0;
+    // The stream asked for last, as far as the player knows.
+    virtual video_status status() const { return {}; }
 };
 
 class no_video_player final : public video_player {

@@ -17,10 +17,12 @@
 
 struct video_surface::shared_state {
     std::mutex mutex;
-    std::shared_ptr<const video_frame> picture;  // the newest; painted on every repaint
-    bool repaint_queued = false;                 // one queued repaint serves many pictures
-    bool accepting = false;                      // false after stop_all: late pictures are dropped
-    bool alive = true;                           // false once the surface is gone
+    std::shared_ptr<const video_frame> picture;             // the newest; painted on every repaint
+    bool repaint_queued = false;                            // one queued repaint serves many pictures
+    bool accepting = false;                                 // false after stop_all: late pictures are dropped
+    bool alive = true;                                      // false once the surface is gone
+    video_status::state phase = video_status::state::idle;  // of the stream asked for last
+    std::string failure;                                    // its failure text, if it failed
 };
 
 namespace {
@@ -110,6 +112,8 @@ void video_surface::play(const std::string& url) {
     {
         const std::lock_guard<std::mutex> lock(state_->mutex);
         state_->accepting = true;
+        state_->phase = video_status::state::connecting;
+        state_->failure.clear();
     }
     player_.play(url);
 }
@@ -118,9 +122,25 @@ void video_surface::stop_all() {
     player_.stop_all();
     const std::lock_guard<std::mutex> lock(state_->mutex);
     state_->accepting = false;
+    state_->phase = video_status::state::idle;
+    state_->failure.clear();
     // No repaint is asked for: the last picture stays on the screen until the
     // control repaints for its own reasons.
     state_->picture.reset();
+}
+
+video_status video_surface::status() const {
+    video_status now;
+    {
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        now = {state_->phase, state_->failure};
+    }
+    // The player's thread ends once the stream asked for last has ended
+    // (a failure was recorded before that): a stream still connecting or
+    // playing without a thread came to its end.
+    const bool active = now.current == video_status::state::connecting || now.current == video_status::state::playing;
+    if (active && player_.running() == 0) now.current = video_status::state::ended;
+    return now;
 }
 
 std::shared_ptr<const video_frame> video_surface::picture() const {
@@ -132,6 +152,7 @@ void video_surface::present(std::shared_ptr<const video_frame> frame) {
     {
         const std::lock_guard<std::mutex> lock(state_->mutex);
         if (!state_->accepting) return;
+        state_->phase = video_status::state::playing;
         state_->picture = std::move(frame);
         if (state_->repaint_queued) return;
         state_->repaint_queued = true;
@@ -170,6 +191,15 @@ void video_surface::show_failure_box(const std::string& message) {
 }
 
 void video_surface::report(const std::string& message) {
+    {
+        // The player forwards only the failures of the stream asked for
+        // last, before its thread moves on.
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        if (state_->accepting) {
+            state_->phase = video_status::state::failed;
+            state_->failure = message;
+        }
+    }
     control_->CallAfter([state = state_, show = show_, message] {
         {
             const std::lock_guard<std::mutex> lock(state->mutex);

@@ -46,6 +46,7 @@ public:
     // Ends every stream; the picture on the screen stays until the control
     // next repaints, which then shows its background colour.
     void stop_all() override;
+    video_status status() const override;
 
     // The picture the control paints now; null when it shows its background.
     std::shared_ptr<const video_frame> picture() const;

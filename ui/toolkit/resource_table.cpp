@@ -1,5 +1,7 @@
 #include "ui/toolkit/resource_table.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +75,7 @@ resource_table& resource_table::get_instance() {
 
 void resource_table::init(const std::string& folder) {
     folder_ = folder;
+    unreadable_files_.clear();
     load_string_table(string_section);
     load_image_table(default_section);
     load_color_table(default_section);
@@ -91,6 +94,9 @@ void resource_table::load_color_table(const std::string& section) {
 bool resource_table::load_table(const char* file, const std::string& section, Json::Value& target) {
     Json::Value root;
     const bool read = read_json_file(folder_ + file, root);
+    if (!read &&
+        std::find(unreadable_files_.begin(), unreadable_files_.end(), folder_ + file) == unreadable_files_.end())
+        unreadable_files_.push_back(folder_ + file);
     // Json::Value::clear() throws on a scalar, and assigning replaces the old
     // table whatever it held, so the section is simply assigned.
     if (root.isObject() && root.isMember(section)) target = root[section];

@@ -8,6 +8,7 @@
 // locked: only the UI thread touches it.
 #pragma once
 #include <string>
+#include <vector>
 
 #include <json/value.h>
 
@@ -41,6 +42,9 @@ public:
     platform::wx::colorref get_color(const std::string& key) const;
 
     const std::string& folder() const { return folder_; }
+    // The tables (whole paths) that could not be read or parsed since the
+    // last init(), in the order tried.
+    const std::vector<std::string>& unreadable_files() const { return unreadable_files_; }
 
     // Reads and parses one JSON file (comments allowed) into `value`. On
     // failure reports on standard error (msg_read_failed as before, then one
@@ -63,6 +67,7 @@ private:
     Json::Value colors_;
     std::string folder_;
     bool colors_unreadable_ = false;  // the last colour file could not be read
+    std::vector<std::string> unreadable_files_;
 };
 
 // The colour keys the windows ask for.

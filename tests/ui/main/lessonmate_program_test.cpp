@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -247,6 +249,124 @@ TEST_F(lessonmate_program, a_missing_or_damaged_resource_folder_is_named_and_the
             EXPECT_NE(err.rfind("json file read failed!", at), std::string::npos) << "the old line stays";
         }
     }
+}
+
+// The status area of the real program, read off the screen: the phone port
+// another program holds, a data folder that cannot be written (the code
+// still shows), a deck that cannot be opened, a camera that does not answer
+// and a missing resource folder are named there, and on a good start the
+// port it listens on. Screenshots are kept in the build folder
+// (status_screens/).
+TEST_F(lessonmate_program, the_status_area_tells_what_is_wrong_and_what_runs) {
+    for (const char* tool : {"xdotool", "import", "convert", "tesseract"})
+        if (!have_tool(tool)) GTEST_SKIP() << tool << " is not installed";
+    // A port someone else listens on.
+    const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(blocker, 1), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(blocker, reinterpret_cast<sockaddr*>(&a), &len);
+    const unsigned short taken = ntohs(a.sin_port);
+    const unsigned short free = test_support::free_port();
+    const std::string refused = "rtsp://127.0.0.1:" + std::to_string(test_support::free_port()) + "/cam";
+
+    const struct {
+        const char* name;
+        unsigned short port;
+        // A data folder below a file can never be made, not even by root.
+        bool unwritable_data;
+        // The program copied to a folder without its resources.
+        bool no_resources;
+        // A damaged deck handed to the program at its start.
+        bool damaged_deck;
+        std::vector<std::string> shown;
+        std::vector<std::string> not_shown;
+    } cases[] = {
+        {"taken_port_and_data_folder",
+         taken,
+         true,
+         false,
+         false,
+         {"Phone port " + std::to_string(taken) + ": taken by another program", "Data folder not writable",
+          "Video: none"},
+         {"listening", "Resources"}},
+        {"listening_damaged_deck_and_no_answer",
+         free,
+         false,
+         false,
+         true,
+         {"Phone port: listening on " + std::to_string(free), "Slides: could not open", "broken.pptx",
+          "Video: no answer from " + refused},
+         {"Data folder", "Resources"}},
+        {"no_resources", test_support::free_port(), false, true, false, {"Resources: folder", "not found"}, {}},
+    };
+    const auto screens = std::filesystem::path(LM_BINARY_DIR) / "status_screens";
+    std::filesystem::create_directories(screens);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::temp_folder scratch("lm_status_");
+        std::vector<std::string> env;
+        if (c.unwritable_data) env.push_back("XDG_DATA_HOME=" + scratch.write("a_file", "x") + "/data");
+        std::filesystem::path exe = LM_PROGRAM;
+        if (c.no_resources) {
+            exe = scratch.path() / "lessonmate";
+            std::filesystem::copy_file(LM_PROGRAM, exe);
+        }
+        std::vector<std::string> args{"--web-port=0"};
+        if (c.damaged_deck)
+            args.push_back(
+                scratch.write("broken.pptx", std::string("PK\x03\x04\x14\x00\x06\x00", 8) + std::string(300, '\x5a')));
+        test_support::program app(exe, c.port, args, env);
+        ASSERT_GT(app.pid(), 0);
+        if (c.port == free) {
+            test_support::phone phone(c.port, 30s);
+            ASSERT_TRUE(phone.connected()) << app.err();
+            ASSERT_TRUE(phone.send_word(refused));
+        }
+        // The bottom-right panel, right of the web remote's part, read
+        // until every line wanted is there (the office and the stream take
+        // a moment).
+        std::string read;
+        const auto shot = screens / (std::string(c.name) + ".png");
+        const auto band = screens / (std::string(c.name) + "_status.png");
+        const auto has_all = [&] {
+            for (const auto& want : c.shown)
+                if (read.find(want) == std::string::npos) return false;
+            return true;
+        };
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < until && app.running()) {
+            std::this_thread::sleep_for(500ms);
+            const auto g = find_window();
+            if (!g) continue;
+            if (test_support::run("import -window root -crop " + std::to_string(g->width) + "x" +
+                                  std::to_string(g->height) + "+" + std::to_string(g->x) + "+" + std::to_string(g->y) +
+                                  " +repage " + shot.string())
+                    .status != 0)
+                continue;
+            // With the web remote off its part ends 376 pixels from the
+            // left; the status lines start at 400.
+            test_support::run("convert " + shot.string() + " -crop " + std::to_string(g->width - 392) + "x128+392+" +
+                              std::to_string(g->height - 129) + " +repage -resize 300% -colorspace Gray -normalize " +
+                              band.string());
+            read = test_support::run("tesseract " + band.string() + " - --psm 6 2>/dev/null").out;
+            if (has_all()) break;
+        }
+        EXPECT_TRUE(has_all()) << "read: " << read << "\nsee " << shot << "\n" << app.out();
+        for (const auto& unwanted : c.not_shown) EXPECT_EQ(read.find(unwanted), std::string::npos) << read;
+        if (c.unwritable_data) {
+            EXPECT_NE(app.out().find("qrcode.bmp"), std::string::npos) << "the failed write is logged";
+        }
+        // The program ends on SIGTERM, also while the box of the deck that
+        // could not be opened is up.
+        app.signal(SIGTERM);
+        const auto status = app.wait(15s);
+        ASSERT_TRUE(status.has_value()) << "still running 15 s after SIGTERM";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << app.err();
+    }
+    ::close(blocker);
 }
 
 }  // namespace

@@ -94,11 +94,13 @@ TEST_F(slide_problem_window, a_deck_that_cannot_be_opened_gets_one_box_naming_th
     const struct {
         std::string path;
         const wchar_t* text;
+        const wchar_t* status;
         const char* screenshot;
     } cases[] = {
         {locked, L"\"Week 3 – locked.odp\" could not be opened:\r\nthe file is protected by a password.",
-         "password_box"},
+         L"Slides: could not open \"Week 3 – locked.odp\": the file is protected by a password", "password_box"},
         {damaged, L"\"broken.pptx\" could not be opened:\r\nthe file is damaged or in a format that cannot be read.",
+         L"Slides: could not open \"broken.pptx\": the file is damaged or in a format that cannot be read",
          "damaged_box"},
     };
 
@@ -127,6 +129,9 @@ TEST_F(slide_problem_window, a_deck_that_cannot_be_opened_gets_one_box_naming_th
         EXPECT_EQ(boxes, 1);
         EXPECT_EQ(w.slide_problem().what, present::slide_report::kind::open_failed);
         EXPECT_EQ(w.slide_problem().path, string_tool::UTF8ToUnicode(c.path));
+        // The status area says it too, and keeps saying it after the box.
+        ASSERT_GE(w.status_lines().size(), 2u);
+        EXPECT_EQ(w.status_lines()[1], (status_line{c.status, true}));
     }
 
     // The program keeps working: a good deck opens and the phone turns it,
@@ -139,6 +144,9 @@ TEST_F(slide_problem_window, a_deck_that_cannot_be_opened_gets_one_box_naming_th
     base_value next;
     message_adapter::get_instance()->post_next_page(next);
     EXPECT_TRUE(toolkit_test::wait_for([&] { return control_->current_slide(10ms) == 1; }, eventually));
+    EXPECT_TRUE(toolkit_test::wait_for(
+        [&] { return w.status_lines().at(1) == status_line{L"Slides: \"lesson.fodp\", slide 2 of 3"}; }, eventually))
+        << string_tool::UnicodeToUTF8(w.status_lines().at(1).text);
     EXPECT_FALSE(no_box.acted());
     EXPECT_FALSE(control_->unavailable());
 }
@@ -172,6 +180,9 @@ TEST_F(slide_problem_window, the_office_killed_twice_within_a_minute_leaves_slid
     EXPECT_TRUE(toolkit_test::wait_for(
         [&] { return w.slide_problem().what == present::slide_report::kind::unavailable; }, eventually));
     EXPECT_EQ(w.slide_problem().reason, "the presentation program stopped twice within a minute");
+    ASSERT_GE(w.status_lines().size(), 2u);
+    EXPECT_EQ(w.status_lines()[1],
+              (status_line{L"Slides: not available: the presentation program stopped twice within a minute", true}));
     EXPECT_FALSE(no_box.acted());
 }
 
