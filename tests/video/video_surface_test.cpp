@@ -479,6 +479,20 @@ TEST(LessonMateProgram, ABurstOfPlayWordsPlaysTheLastWithAtMostTwoStreams) {
                                      "tcp://" + at + "?rtsp"};
         ASSERT_TRUE(phone.send_word(words[i % 4], 2ms));
     }
+    // The window keeps working while the streams change under it: a resize
+    // asked for now is laid out and painted (the bottom-right panel's corner,
+    // newly on the screen, takes the panel's colour).
+    const wxp::colorref corner = wxp::screen_pixel({window.area.right - 4, window.area.bottom - 4});
+    const int old_width = window.area.width();
+    test_support::run("xdotool windowsize " + window.id + " " + std::to_string(old_width + 80) + " " +
+                      std::to_string(window.area.height() + 40));
+    EXPECT_TRUE(toolkit_test::wait_for(
+        [&] {
+            return window.find() && window.area.width() == old_width + 80 &&
+                   wxp::screen_pixel({window.area.right - 4, window.area.bottom - 4}) == corner;
+        },
+        5s))
+        << "the window did not repaint during the burst";
     std::this_thread::sleep_for(700ms);  // the last word arrives as a batch of its own
     ASSERT_TRUE(phone.send_word(server.url("red"), 0ms));
     EXPECT_TRUE(toolkit_test::wait_for(red_shown, 30s));
