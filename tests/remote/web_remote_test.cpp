@@ -10,10 +10,7 @@
 #include "tests/support/stdout_capture.h"
 #include "tests/support/temp_folder.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -347,15 +344,9 @@ TEST_F(web_remote_test, one_allow_box_at_a_time) {
 }
 
 TEST(web_remote_server_start, a_port_in_use_is_reported_in_one_line_and_0_turns_it_off) {
-    const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(blocker, 1), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(blocker, reinterpret_cast<sockaddr*>(&a), &len);
-    const unsigned short busy = ntohs(a.sin_port);
+    const test_support::taken_port held;
+    ASSERT_NE(held.port(), 0);
+    const unsigned short busy = held.port();
 
     test_support::temp_folder tmp("lm_web_port_");
     std::vector<std::string> lines;
@@ -373,7 +364,6 @@ TEST(web_remote_server_start, a_port_in_use_is_reported_in_one_line_and_0_turns_
         EXPECT_TRUE(link.token.empty());
         lines = out.lines_with("web remote");
     }
-    ::close(blocker);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(std::to_string(busy)), std::string::npos);
     EXPECT_NE(lines[0].find("in use"), std::string::npos);

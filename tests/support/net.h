@@ -1,4 +1,5 @@
-// Loopback networking for tests and benchmarks: a free port, and the phone,
+// Loopback networking for tests and benchmarks: a free port, a port held by
+// "another program", and the phone,
 // one TCP connection to 127.0.0.1 that sends command words. A phone is used
 // by one thread at a time.
 #pragma once
@@ -10,6 +11,23 @@ namespace test_support {
 
 // A TCP port on 127.0.0.1 that nobody listens on right now (0 on failure).
 unsigned short free_port();
+
+// A port another program holds: a socket listening on every IPv4 address
+// on a free port, until this object goes. port() is 0 when it could not
+// listen.
+class taken_port {
+public:
+    taken_port();
+    ~taken_port();
+    taken_port(const taken_port&) = delete;
+    taken_port& operator=(const taken_port&) = delete;
+
+    unsigned short port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    unsigned short port_ = 0;
+};
 
 class phone {
 public:

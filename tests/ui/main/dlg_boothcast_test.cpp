@@ -18,9 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -734,14 +731,8 @@ TEST_F(boothcast_window, answers_the_message_box_request_of_a_worker_thread) {
 }
 
 TEST_F(boothcast_window, the_bottom_right_panel_shows_the_web_remotes_code_or_why_it_is_off) {
-    // A port someone else listens on.
-    const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(blocker, 1), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(blocker, reinterpret_cast<sockaddr*>(&a), &len);
+    const test_support::taken_port held;
+    ASSERT_NE(held.port(), 0);
 
     const struct {
         const char* behaviour;
@@ -750,8 +741,7 @@ TEST_F(boothcast_window, the_bottom_right_panel_shows_the_web_remotes_code_or_wh
         std::wstring text;
     } cases[] = {
         {"listening: the link's code", std::to_string(test_support::free_port()), true, DlgBoothcast::kWebPanelText},
-        {"port in use: the reason", std::to_string(ntohs(a.sin_port)), false,
-         L"Web remote off: Address already in use"},
+        {"port in use: the reason", std::to_string(held.port()), false, L"Web remote off: Address already in use"},
         {"port 0: off", "0", false, DlgBoothcast::kWebOffText},
     };
     for (const auto& c : cases) {
@@ -776,7 +766,6 @@ TEST_F(boothcast_window, the_bottom_right_panel_shows_the_web_remotes_code_or_wh
         }
         window_.reset();
     }
-    ::close(blocker);
 }
 
 TEST_F(boothcast_window, publishes_the_show_and_the_video_for_the_page) {

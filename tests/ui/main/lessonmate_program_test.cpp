@@ -4,8 +4,6 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -260,15 +258,9 @@ TEST_F(lessonmate_program, a_missing_or_damaged_resource_folder_is_named_and_the
 TEST_F(lessonmate_program, the_status_area_tells_what_is_wrong_and_what_runs) {
     for (const char* tool : {"xdotool", "import", "convert", "tesseract"})
         if (!have_tool(tool)) GTEST_SKIP() << tool << " is not installed";
-    // A port someone else listens on.
-    const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(blocker, 1), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(blocker, reinterpret_cast<sockaddr*>(&a), &len);
-    const unsigned short taken = ntohs(a.sin_port);
+    const test_support::taken_port held;
+    ASSERT_NE(held.port(), 0);
+    const unsigned short taken = held.port();
     const unsigned short free = test_support::free_port();
     const std::string refused = "rtsp://127.0.0.1:" + std::to_string(test_support::free_port()) + "/cam";
 
@@ -366,7 +358,6 @@ TEST_F(lessonmate_program, the_status_area_tells_what_is_wrong_and_what_runs) {
         ASSERT_TRUE(status.has_value()) << "still running 15 s after SIGTERM";
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << app.err();
     }
-    ::close(blocker);
 }
 
 }  // namespace
