@@ -922,7 +922,10 @@ void DlgBoothcast::on_command(int id, wxp::notify code) {
 }
 
 void DlgBoothcast::open_presentation() {
-    wxFileDialog chooser(nullptr, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
+    // The window itself is the chooser's parent. Without one the toolkit
+    // takes whichever window it last saw active, and after a show in
+    // another program has had the focus that may be a window long gone.
+    wxFileDialog chooser(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
                          CFileDialogEx::chooser_wildcard(kPresentationFilter), wxFD_OPEN);
     if (chooser.ShowModal() != wxID_OK) return;
     slides_->open_and_show(chooser.GetPath().ToStdWstring());
