@@ -548,6 +548,15 @@ void DlgBoothcast::apply_anchors() {
 // ---- painting and sizing -----------------------------------------------------
 
 void DlgBoothcast::on_paint(wxp::canvas& c) {
+    // While a video plays, control 1724 repaints with every picture, and the
+    // toolkit asks the window beneath it to paint that area first. The
+    // control covers all of it, so nothing of the window would show: laying
+    // out the window's texts and images for it cost a tenth of the
+    // program's time while a 1080p stream played.
+    if (video_surface_.IsShown()) {
+        const wxRect dirty = GetUpdateRegion().GetBox();
+        if (!dirty.IsEmpty() && video_surface_.GetRect().Contains(dirty)) return;
+    }
     const resource_table& res = resource_table::get_instance();
     const rect r = c.bounds();
     const int L = r.left, T = r.top, R = r.right, B = r.bottom;
