@@ -297,78 +297,6 @@ TEST_F(VideoSurface, ClosingWhileTheServerIsFrozenEndsEveryThreadWithinASecond) 
     EXPECT_TRUE(toolkit_test::wait_for([&] { return pixel(240, 150) == kBackground; }, 5s));
 }
 
-// The whole program: the phone sends the stream's address over the command
-// port and control 1724 shows the picture turned; after "stopplay" the
-// control's next repaint shows its background; a close while a stream plays
-// from a server that stopped answering still ends the program cleanly.
-TEST(LessonMateProgram, ShowsThePhonesStreamInTheVideoSurface) {
-    REQUIRE_GUI();
-    if (test_support::run("command -v xdotool").status != 0) GTEST_SKIP() << "xdotool missing";
-    rtsp_test_server server;
-    const unsigned short port = test_support::free_port();
-    test_support::program app(LM_PROGRAM, port);
-    ASSERT_GT(app.pid(), 0);
-    test_support::phone phone(port, 30s);
-    ASSERT_TRUE(phone.connected());
-
-    // The window's client area on the screen (no window manager on the test
-    // display, so the window is its client area).
-    std::string window_id;
-    wxp::rect window;
-    const auto find_window = [&] {
-        const auto id = test_support::run("xdotool search --onlyvisible --name '^LessonMate$' 2>/dev/null | head -n1");
-        if (id.status != 0 || id.out.empty()) return false;
-        window_id = id.out;
-        const auto shell = test_support::run("xdotool getwindowgeometry --shell " + id.out);
-        int x = 0, y = 0, w = 0, h = 0;
-        for (const auto& line : test_support::lines(shell.out)) {
-            if (line.rfind("X=", 0) == 0) x = std::atoi(line.c_str() + 2);
-            if (line.rfind("Y=", 0) == 0) y = std::atoi(line.c_str() + 2);
-            if (line.rfind("WIDTH=", 0) == 0) w = std::atoi(line.c_str() + 6);
-            if (line.rfind("HEIGHT=", 0) == 0) h = std::atoi(line.c_str() + 7);
-        }
-        window = {x, y, x + w, y + h};
-        return w > 0 && h > 0;
-    };
-    ASSERT_TRUE(toolkit_test::wait_for(find_window, 30s));
-    // Control 1724: 190 from the left, 110 from the top, 0 from the right and
-    // 140 from the bottom of the client area.
-    const auto at = [&](double fx, double fy) {
-        const wxp::rect video{window.left + 190, window.top + 110, window.right, window.bottom - 140};
-        return wxp::screen_pixel(
-            {video.left + static_cast<int>(fx * video.width()), video.top + static_cast<int>(fy * video.height())});
-    };
-    // The marker block (a quarter of the width, a quarter of the height) shows
-    // at the bottom-right.
-    const auto marker_shown = [&] {
-        return screen_is(at(0.9, 0.9), kWhite) && screen_is(at(0.1, 0.9), kBlack) && screen_is(at(0.9, 0.1), kBlack) &&
-               screen_is(at(0.5, 0.5), kBlack);
-    };
-    // The window is mapped before its first paint lands: wait for the
-    // control's background rather than sample the unpainted screen.
-    EXPECT_TRUE(toolkit_test::wait_for([&] { return at(0.5, 0.5) == kBackground; }, 10s));
-
-    ASSERT_TRUE(phone.send_word(server.url("marker")));
-    EXPECT_TRUE(toolkit_test::wait_for(marker_shown, 30s));
-
-    ASSERT_TRUE(phone.send_word("stopplay"));
-    std::this_thread::sleep_for(300ms);
-    // A larger window repaints the control.
-    test_support::run("xdotool windowsize " + window_id + " " + std::to_string(window.width() + 60) + " " +
-                      std::to_string(window.height() + 40));
-    EXPECT_TRUE(toolkit_test::wait_for(
-        [&] { return find_window() && at(0.5, 0.5) == kBackground && at(0.9, 0.9) == kBackground; }, 10s));
-
-    ASSERT_TRUE(phone.send_word(server.url("marker")));
-    EXPECT_TRUE(toolkit_test::wait_for(marker_shown, 30s));
-    server.pause();
-    std::this_thread::sleep_for(300ms);
-    app.signal(SIGTERM);  // the program closes its window on it
-    const auto status = app.wait(20s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << app.err();
-}
-
 namespace {
 
 // The real program's main window on the test display, found by its caption
@@ -401,6 +329,58 @@ struct program_window {
             {video.left + static_cast<int>(fx * video.width()), video.top + static_cast<int>(fy * video.height())});
     }
 };
+
+}  // namespace
+
+// The whole program: the phone sends the stream's address over the command
+// port and control 1724 shows the picture turned; after "stopplay" the
+// control's next repaint shows its background; a close while a stream plays
+// from a server that stopped answering still ends the program cleanly.
+TEST(LessonMateProgram, ShowsThePhonesStreamInTheVideoSurface) {
+    REQUIRE_GUI();
+    if (test_support::run("command -v xdotool").status != 0) GTEST_SKIP() << "xdotool missing";
+    rtsp_test_server server;
+    const unsigned short port = test_support::free_port();
+    test_support::program app(LM_PROGRAM, port);
+    ASSERT_GT(app.pid(), 0);
+    test_support::phone phone(port, 30s);
+    ASSERT_TRUE(phone.connected());
+
+    program_window window;
+    ASSERT_TRUE(toolkit_test::wait_for([&] { return window.find(); }, 30s));
+    const auto at = [&](double fx, double fy) { return window.video_pixel(fx, fy); };
+    // The marker block (a quarter of the width, a quarter of the height) shows
+    // at the bottom-right.
+    const auto marker_shown = [&] {
+        return screen_is(at(0.9, 0.9), kWhite) && screen_is(at(0.1, 0.9), kBlack) && screen_is(at(0.9, 0.1), kBlack) &&
+               screen_is(at(0.5, 0.5), kBlack);
+    };
+    // The window is mapped before its first paint lands: wait for the
+    // control's background rather than sample the unpainted screen.
+    EXPECT_TRUE(toolkit_test::wait_for([&] { return at(0.5, 0.5) == kBackground; }, 10s));
+
+    ASSERT_TRUE(phone.send_word(server.url("marker")));
+    EXPECT_TRUE(toolkit_test::wait_for(marker_shown, 30s));
+
+    ASSERT_TRUE(phone.send_word("stopplay"));
+    std::this_thread::sleep_for(300ms);
+    // A larger window repaints the control.
+    test_support::run("xdotool windowsize " + window.id + " " + std::to_string(window.area.width() + 60) + " " +
+                      std::to_string(window.area.height() + 40));
+    EXPECT_TRUE(toolkit_test::wait_for(
+        [&] { return window.find() && at(0.5, 0.5) == kBackground && at(0.9, 0.9) == kBackground; }, 10s));
+
+    ASSERT_TRUE(phone.send_word(server.url("marker")));
+    EXPECT_TRUE(toolkit_test::wait_for(marker_shown, 30s));
+    server.pause();
+    std::this_thread::sleep_for(300ms);
+    app.signal(SIGTERM);  // the program closes its window on it
+    const auto status = app.wait(20s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << app.err();
+}
+
+namespace {
 
 // Decoding threads of process `pid` now: the player's, and FFmpeg's threads
 // started from it, which inherit its name (the toolkit's own threads come
