@@ -587,7 +587,7 @@ void DlgBoothcast::on_paint(wxp::canvas& c) {
         c.draw_image(*pairing_image_, {L, B - kCodeSide, L + kCodeSide, B});
         trace_first_code_paint();
     }
-    paint_web_panel(c, {L + kPanelsLeft + 1, B - 129, R - 1, B - 1});
+    paint_web_panel(c, web_panel_rect());
 }
 
 void DlgBoothcast::on_size(int, int) {
