@@ -394,16 +394,16 @@ std::size_t threads_of(pid_t pid) {
     return n;
 }
 
-// Top-level windows of process `pid` on the screen (the main window and any
-// message box). xdotool walks every window of the display and ends with an
-// X error when one of them goes away under it, which happens whenever a test
-// beside this one closes a window: such a walk says nothing and is taken
-// again. The main window is always there, so a walk that finds nothing has
-// failed too.
+// Titled top-level windows of process `pid` on the screen: the main window
+// and any message box, whose title is the program's name. The overlay that
+// locks the window while the program signs in at start (it may come up
+// while a test already runs) has no title and is not counted. xdotool walks every window of the display and ends with
+// an X error when one of them goes away under it, which happens whenever a test beside this one closes a window: such a
+// walk says nothing and is taken again. The main window is always there, so a walk that finds nothing has failed too.
 int visible_windows_of(pid_t pid) {
     for (int attempt = 0; attempt < 50; ++attempt) {
-        const auto found =
-            test_support::run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+        const auto found = test_support::run("xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
+                                             " --name '^LessonMate$' 2>/dev/null");
         if (found.status == 0) return static_cast<int>(test_support::lines(found.out).size());
         std::this_thread::sleep_for(10ms);
     }
