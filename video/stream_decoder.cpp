@@ -177,10 +177,10 @@ int decode_stream(const std::string& url, const std::atomic<std::uint8_t>& stop,
         if (sent < 0) continue;  // a damaged packet gives no picture; the next one may
         while (!stopped() && avcodec_receive_frame(decoder.get(), picture.get()) == 0) {
             std::shared_ptr<const video_frame> shown;
-            // At the picture's own size: swscale's unscaled YUV-to-RGB path costs
-            // a fraction of its scaling one, and cairo stretches the picture in
-            // the paint it does anyway.
-            const auto outcome = converter.convert(*picture, shown);
+            // No larger than needed for the size it is shown at (halved while it
+            // stays at least as large); the paint stretches it the rest of the way.
+            const frame_sink::size size = sink.shown_size();
+            const auto outcome = converter.convert(*picture, shown, size.width, size.height);
             av_frame_unref(picture.get());
             if (outcome == picture_converter::outcome::no_conversion) return fail(stream_message::no_conversion);
             if (outcome == picture_converter::outcome::no_memory) return fail(stream_message::no_picture_memory);

@@ -49,6 +49,7 @@ private:
     // frame_sink, for the stream being decoded: forwards to sink_ only while
     // that stream is still the one asked for.
     void present(std::shared_ptr<const video_frame> frame) override;
+    size shown_size() const override { return sink_.shown_size(); }
     void forward_report(const std::string& message);
 
     frame_sink& sink_;

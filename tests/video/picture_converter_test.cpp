@@ -114,26 +114,102 @@ TEST(PictureConverter, KeepsTheSourceColoursInEveryPixelFormat) {
     }
 }
 
-// The shown picture is made at the size asked for (the control's), in the
-// one conversion pass, and keeps the source's layout: the top-left block of
-// the source stays top-left (the surface turns it when it paints).
-TEST(PictureConverter, ScalesToTheShownSizeInTheSamePass) {
-    frame_ptr source = new_frame(AV_PIX_FMT_RGB24, 320, 240);
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x)
-            std::memset(source->data[0] + y * source->linesize[0] + x * 3, x < 80 && y < 60 ? 255 : 0, 3);
-    const frame_ptr picture = converted(*source, AV_PIX_FMT_YUV420P);
+// A picture much larger than it is shown is halved before the conversion,
+// as often as it stays at least as large as shown (three times at most), if
+// its planes halve exactly; its layout stays (the top-left block of the
+// source stays top-left: the surface turns it when it paints).
+TEST(PictureConverter, HalvesAPictureWhileItStaysAsLargeAsShown) {
+    struct halving_case {
+        const char* what;
+        AVPixelFormat format;
+        int width, height, shown_width, shown_height, expect_width, expect_height;
+    } cases[] = {
+        {"size unknown", AV_PIX_FMT_YUV420P, 320, 240, 0, 0, 320, 240},
+        {"shown at half", AV_PIX_FMT_YUV420P, 320, 240, 160, 120, 160, 120},
+        {"shown a pixel wider than half", AV_PIX_FMT_YUV420P, 320, 240, 161, 120, 320, 240},
+        {"shown a pixel taller than half", AV_PIX_FMT_YUV420P, 320, 240, 160, 121, 320, 240},
+        {"shown at an eighth", AV_PIX_FMT_YUV420P, 320, 240, 40, 30, 40, 30},
+        {"shown tiny: three halvings at most", AV_PIX_FMT_YUV420P, 320, 240, 10, 10, 40, 30},
+        {"1080p in the window's control", AV_PIX_FMT_YUV420P, 1920, 1080, 811, 437, 960, 540},
+        {"720p in the window's control", AV_PIX_FMT_YUV420P, 1280, 720, 811, 437, 1280, 720},
+        {"chroma rows would not halve", AV_PIX_FMT_YUV420P, 1920, 1080, 400, 200, 480, 270},
+        {"odd chroma width", AV_PIX_FMT_YUV420P, 642, 360, 100, 100, 642, 360},
+        {"full-range MJPEG 4:2:2", AV_PIX_FMT_YUVJ422P, 320, 240, 100, 100, 160, 120},
+        {"4:4:4", AV_PIX_FMT_YUV444P, 320, 240, 100, 100, 160, 120},
+        {"semi-planar is not halved", AV_PIX_FMT_NV12, 320, 240, 100, 100, 320, 240},
+        {"10-bit is not halved", AV_PIX_FMT_YUV420P10LE, 320, 240, 100, 100, 320, 240},
+        {"RGB is not halved", AV_PIX_FMT_RGB24, 320, 240, 100, 100, 320, 240},
+    };
     picture_converter converter;
-    for (const auto& [w, h] : {std::pair{320, 240}, std::pair{811, 437}, std::pair{100, 300}}) {
-        SCOPED_TRACE(testing::Message() << w << "x" << h);
+    for (const halving_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame_ptr source = new_frame(AV_PIX_FMT_RGB24, c.width, c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                std::memset(source->data[0] + y * source->linesize[0] + x * 3,
+                            x < c.width / 4 && y < c.height / 4 ? 255 : 0, 3);
+        const frame_ptr picture = converted(*source, c.format);
         std::shared_ptr<const video_frame> shown;
-        ASSERT_EQ(converter.convert(*picture, shown, w, h), picture_converter::outcome::converted);
-        ASSERT_EQ(shown->width, w);
-        ASSERT_EQ(shown->height, h);
+        ASSERT_EQ(converter.convert(*picture, shown, c.shown_width, c.shown_height),
+                  picture_converter::outcome::converted);
+        ASSERT_EQ(shown->width, c.expect_width);
+        ASSERT_EQ(shown->height, c.expect_height);
+        const int w = shown->width, h = shown->height;
         expect_colour(shown->at(w / 8, h / 8), {255, 255, 255});
         expect_colour(shown->at(w / 2, h / 2), {0, 0, 0});
         expect_colour(shown->at(w - 1, h - 1), {0, 0, 0});
         expect_colour(shown->at(w / 8, h - 1), {0, 0, 0});
+        if (HasFailure()) return;
+    }
+}
+
+// Halving averages each 2x2 block of every plane, rounded: the shown picture
+// equals the conversion of a picture halved by that rule, pixel for pixel,
+// for noise (which any slip of a byte shows) and for every colour.
+TEST(PictureConverter, HalvingAveragesEachBlockOfEveryPlane) {
+    for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV422P}) {
+        SCOPED_TRACE(av_get_pix_fmt_name(format));
+        // 104 wide: whole groups of 16 and a tail in every plane's rows.
+        constexpr int w = 104, h = 64;
+        const frame_ptr noise = new_frame(format, w, h);
+        ASSERT_TRUE(noise);
+        if (format == AV_PIX_FMT_YUVJ420P) noise->color_range = AVCOL_RANGE_JPEG;
+        unsigned seed = 12345;
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+        const frame_ptr half = new_frame(format, w / 2, h / 2);
+        half->color_range = noise->color_range;
+        for (int i = 0; i < 3; ++i) {
+            const int pw = i ? w >> d->log2_chroma_w : w, ph = i ? h >> d->log2_chroma_h : h;
+            for (int y = 0; y < ph; ++y)
+                for (int x = 0; x < pw; ++x) {
+                    seed = seed * 1103515245u + 12345u;
+                    noise->data[i][y * noise->linesize[i] + x] = static_cast<std::uint8_t>(seed >> 16);
+                }
+            for (int y = 0; y < ph / 2; ++y)
+                for (int x = 0; x < pw / 2; ++x) {
+                    const std::uint8_t* a = noise->data[i] + 2 * y * noise->linesize[i] + 2 * x;
+                    const std::uint8_t* b = a + noise->linesize[i];
+                    half->data[i][y * half->linesize[i] + x] =
+                        static_cast<std::uint8_t>((a[0] + a[1] + b[0] + b[1] + 2) / 4);
+                }
+        }
+        picture_converter converter;
+        std::shared_ptr<const video_frame> halved, expected;
+        ASSERT_EQ(converter.convert(*noise, halved, w / 2, h / 2), picture_converter::outcome::converted);
+        ASSERT_EQ(converter.convert(*half, expected), picture_converter::outcome::converted);
+        ASSERT_EQ(halved->width, w / 2);
+        ASSERT_EQ(halved->height, h / 2);
+        int differing = 0;
+        for (int y = 0; y < h / 2; ++y)
+            for (int x = 0; x < w / 2; ++x) differing += halved->at(x, y) != expected->at(x, y);
+        EXPECT_EQ(differing, 0);
+        for (const rgb c : kColours) {
+            const frame_ptr solid = solid_picture(format, w, h, c);
+            std::shared_ptr<const video_frame> shown;
+            ASSERT_EQ(converter.convert(*solid, shown, w / 4, h / 4), picture_converter::outcome::converted);
+            ASSERT_EQ(shown->width, w / 4);
+            expect_colour(shown->at(shown->width - 1, shown->height - 1), c);
+        }
     }
 }
 

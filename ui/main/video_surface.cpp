@@ -3,6 +3,8 @@
 #include <cairo.h>
 #include <dlfcn.h>
 
+#include <atomic>
+#include <cmath>
 #include <mutex>
 #include <utility>
 
@@ -16,6 +18,9 @@
 #include <wx/weakref.h>
 
 struct video_surface::shared_state {
+    // Control 1724's client size in pixels, written on the UI thread, read by
+    // the decoding thread for each picture.
+    std::atomic<int> shown_width{0}, shown_height{0};
     std::mutex mutex;
     std::shared_ptr<const video_frame> picture;             // the newest; painted on every repaint
     bool repaint_queued = false;                            // one queued repaint serves many pictures
@@ -95,6 +100,8 @@ video_surface::video_surface(wxWindow* control, failure_box show)
     // Bound after the control's own painter, so it runs first; with no
     // picture it passes the paint on and the control shows its background.
     control_->Bind(wxEVT_PAINT, &video_surface::on_paint, this);
+    control_->Bind(wxEVT_SIZE, &video_surface::on_size, this);
+    note_size();
 }
 
 video_surface::~video_surface() {
@@ -106,6 +113,7 @@ video_surface::~video_surface() {
         state_->picture.reset();
     }
     control_->Unbind(wxEVT_PAINT, &video_surface::on_paint, this);
+    control_->Unbind(wxEVT_SIZE, &video_surface::on_size, this);
 }
 
 void video_surface::play(const std::string& url) {
@@ -167,6 +175,23 @@ void video_surface::present(std::shared_ptr<const video_frame> frame) {
         }
         control->Refresh(false);
     });
+}
+
+frame_sink::size video_surface::shown_size() const {
+    return {state_->shown_width.load(std::memory_order_relaxed), state_->shown_height.load(std::memory_order_relaxed)};
+}
+
+void video_surface::note_size() {
+    // Device pixels: on a screen scaled by 2 the paint covers twice as many.
+    const wxSize size = control_->GetClientSize();
+    const double scale = control_->GetContentScaleFactor();
+    state_->shown_width.store(static_cast<int>(std::lround(size.x * scale)), std::memory_order_relaxed);
+    state_->shown_height.store(static_cast<int>(std::lround(size.y * scale)), std::memory_order_relaxed);
+}
+
+void video_surface::on_size(wxSizeEvent& e) {
+    note_size();
+    e.Skip();
 }
 
 void video_surface::show_failure_box(const std::string& message) {

@@ -57,6 +57,9 @@ private:
     struct shared_state;
 
     void present(std::shared_ptr<const video_frame> frame) override;
+    size shown_size() const override;
+    void note_size();
+    void on_size(wxSizeEvent& e);
     void report(const std::string& message);
     void on_paint(wxPaintEvent& e);
     // The default failure_box: at most one box on the screen (see the .cpp).
