@@ -53,7 +53,8 @@ void picture_sizes(benchmark::internal::Benchmark* b) {
     b->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 }
 
-// Arguments: picture width, height, shown width, height (0: the picture's).
+// Arguments: picture width, height, and the size it is painted at (0: unknown);
+// the converter halves the picture while it stays at least that large.
 void BM_picture_converter_convert(benchmark::State& state) {
     const frame_ptr picture = make_yuv_picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     picture_converter converter;

@@ -6,10 +6,11 @@
 //    control's centre every 2 ms) until it no longer shows the background.
 // 2. CPU while a live 1920x1080 30 fps RTSP stream shows, in the same run
 //    on the same stream: the program showing it in its window; `ffmpeg -i URL
-//    -f null -` (decode only); `ffplay` in a window of the control's size.
-//    CPU is user + system time of the process over the span (100% = one
-//    core), after a few seconds of warm-up.
-// Usage: bench_live_video REPORT.md LESSONMATE --rtsp URL [--runs N] [--seconds S]
+//    -f null -` (decode only); `ffplay` in a window of the control's size,
+//    taking turns for a few rounds (medians reported). CPU is user + system
+//    time of the process over the span (100% = one core), after a few
+//    seconds of warm-up.
+// Usage: bench_live_video REPORT.md LESSONMATE --rtsp URL [--runs N] [--seconds S] [--cpu-rounds N]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -156,19 +157,22 @@ double command_cpu(const std::vector<std::string>& argv, double warm_up, double 
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s REPORT.md LESSONMATE --rtsp URL [--runs N] [--seconds S]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s REPORT.md LESSONMATE --rtsp URL [--runs N] [--seconds S] [--cpu-rounds N]\n",
+                     argv[0]);
         return 2;
     }
     const std::string report = argv[1];
     const std::string exe = argv[2];
     std::string rtsp;
     int runs = 5;
+    int cpu_rounds = 3;
     double seconds = 10;
     for (int i = 3; i + 1 < argc; i += 2) {
         const std::string key = argv[i], value = argv[i + 1];
         if (key == "--rtsp") rtsp = value;
         if (key == "--runs") runs = std::max(1, std::atoi(value.c_str()));
         if (key == "--seconds") seconds = std::atof(value.c_str());
+        if (key == "--cpu-rounds") cpu_rounds = std::max(1, std::atoi(value.c_str()));
     }
     screen s;
     if (rtsp.empty() || !s.ok()) {
@@ -203,39 +207,63 @@ int main(int argc, char** argv) {
          ".\n\n";
 
     // ---- CPU while showing a live 1080p30 stream ----
-    double program_cpu = -1;
+    // The three take turns, round after round, and each figure is the median
+    // of its rounds: a shared machine's speed drifts by a tenth or more within
+    // a minute, which one sample of each, taken one after the other, would
+    // put into the ratios.
+    std::vector<double> program_cpu, ffmpeg_cpu, ffplay_cpu;
+    std::string rows;
     std::optional<area> video;
-    {
-        program_run p(exe);
-        test_support::phone phone(p.port, std::chrono::seconds(20));
-        if (phone.connected() && wait_for([&] { return (video = video_area()).has_value(); }, 20000) &&
-            phone.send_all(rtsp))
-            program_cpu = cpu_percent(p.app.pid(), 3, seconds);
-        p.end();
+    const auto ratio = [](double a, double b) { return a > 0 && b > 0 ? bench::fixed(a / b, 2) : std::string("n/a"); };
+    for (int round = 0; round < cpu_rounds; ++round) {
+        double program = -1;
+        {
+            program_run p(exe);
+            test_support::phone phone(p.port, std::chrono::seconds(20));
+            if (phone.connected() && wait_for([&] { return (video = video_area()).has_value(); }, 20000) &&
+                phone.send_all(rtsp))
+                program = cpu_percent(p.app.pid(), 3, seconds);
+            p.end();
+        }
+        const std::string w = video ? std::to_string(video->width) : "811",
+                          h = video ? std::to_string(video->height) : "437";
+        const double ffmpeg =
+            command_cpu({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", rtsp, "-f", "null", "-"}, 3, seconds);
+        const double ffplay = command_cpu(
+            {"ffplay", "-loglevel", "error", "-an", "-x", w, "-y", h, "-window_title", "ffplay", rtsp}, 3, seconds);
+        if (program <= 0 || ffmpeg <= 0 || ffplay <= 0) {
+            bench::note("CPU round %d: a figure is missing (%.1f, %.1f, %.1f)", round + 1, program, ffmpeg, ffplay);
+            ok = false;
+            continue;
+        }
+        program_cpu.push_back(program);
+        ffmpeg_cpu.push_back(ffmpeg);
+        ffplay_cpu.push_back(ffplay);
+        rows += "| " + std::to_string(round + 1) + " | " + bench::fixed(program) + " | " + bench::fixed(ffmpeg) +
+                " | " + bench::fixed(ffplay) + " | " + ratio(program, ffmpeg) + " | " + ratio(program, ffplay) + " |\n";
     }
+    const double program = program_cpu.empty() ? -1 : bench::median(program_cpu);
+    const double ffmpeg = ffmpeg_cpu.empty() ? -1 : bench::median(ffmpeg_cpu);
+    const double ffplay = ffplay_cpu.empty() ? -1 : bench::median(ffplay_cpu);
     const std::string w = video ? std::to_string(video->width) : "811",
                       h = video ? std::to_string(video->height) : "437";
-    const double ffmpeg_cpu =
-        command_cpu({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", rtsp, "-f", "null", "-"}, 3, seconds);
-    const double ffplay_cpu = command_cpu(
-        {"ffplay", "-loglevel", "error", "-an", "-x", w, "-y", h, "-window_title", "ffplay", rtsp}, 3, seconds);
-    ok = ok && program_cpu > 0 && ffmpeg_cpu > 0 && ffplay_cpu > 0;
-    const auto ratio = [](double a, double b) { return a > 0 && b > 0 ? bench::fixed(a / b, 2) : std::string("n/a"); };
     r += "## CPU while a live 1920x1080 30 fps stream shows\n\n";
-    r += "The same RTSP test-server stream, one after the other in this run, each sampled for " +
-         bench::fixed(seconds, 0) +
-         " s after 3 s of warm-up; CPU = user + system time of the process (100% = one "
-         "core). *program*: `lessonmate` showing it in control 1724 (" +
+    r += "The same RTSP test-server stream; the three take turns, " + std::to_string(cpu_rounds) +
+         " rounds in this run, each sampled for " + bench::fixed(seconds, 0) +
+         " s after 3 s of warm-up; CPU = user + system time of the process (100% = one core); the last row has "
+         "the median of each column and the ratios of those medians. *program*: `lessonmate` showing it in "
+         "control 1724 (" +
          w + "x" + h +
-         "), started by a phone's "
-         "play word. *decode only*: `ffmpeg -i URL -f null -`. *ffplay*: `ffplay -an -x " +
-         w + " -y " + h + " URL` (a window of the control's size, SDL's software renderer on Xvfb).\n\n";
-    r += "| program CPU % | decode only CPU % | ffplay CPU % | program / decode only | program / ffplay |\n"
-         "|---|---|---|---|---|\n";
-    r += "| " + bench::fixed(program_cpu) + " | " + bench::fixed(ffmpeg_cpu) + " | " + bench::fixed(ffplay_cpu) +
-         " | " + ratio(program_cpu, ffmpeg_cpu) + " | " + ratio(program_cpu, ffplay_cpu) + " |\n\n";
-    const bool met = program_cpu > 0 && program_cpu <= 1.5 * ffmpeg_cpu && program_cpu <= 0.65 * ffplay_cpu;
-    r += "Goal: program <= 1.5 x decode only and <= 0.65 x ffplay: " + std::string(met ? "met" : "missed") + ".\n\n";
+         "), started by a phone's play word. *decode only*: `ffmpeg -i URL -f null -`. *ffplay*: `ffplay -an -x " + w +
+         " -y " + h + " URL` (a window of the control's size, SDL's software renderer on Xvfb).\n\n";
+    r += "| round | program CPU % | decode only CPU % | ffplay CPU % | program / decode only | program / ffplay |\n"
+         "|---|---|---|---|---|---|\n";
+    r += rows;
+    r += "| median | " + bench::fixed(program) + " | " + bench::fixed(ffmpeg) + " | " + bench::fixed(ffplay) + " | " +
+         ratio(program, ffmpeg) + " | " + ratio(program, ffplay) + " |\n\n";
+    const bool met = program > 0 && ffmpeg > 0 && ffplay > 0 && program <= 1.5 * ffmpeg && program <= 0.65 * ffplay;
+    r += "Goal: program <= 1.5 x decode only and <= 0.65 x ffplay (medians): " + std::string(met ? "met" : "missed") +
+         ".\n\n";
     bench::append_report(report, r);
     std::fputs(r.c_str(), stderr);
     return ok ? 0 : 1;
