@@ -67,11 +67,6 @@ std::string pairing_code::link_bitmap_path() {
     return platform::data_folder() + link_bitmap_file_name;
 }
 
-int pairing_code::make_link_bitmap(const std::string& url, const std::string& path) {
-    const std::vector<std::uint8_t> bitmap = make_link_bitmap_bytes(url);
-    return bitmap.empty() ? -1 : write_bitmap(bitmap, path);
-}
-
 std::vector<std::uint8_t> pairing_code::make_link_bitmap_bytes(const std::string& url) {
     if (url.empty()) return {};
     std::unique_ptr<QRcode, qrcode_deleter> code(QRcode_encodeData(

@@ -60,12 +60,9 @@ public:
     // written (the window then shows the code from memory).
     static int make_bitmap(const std::string& text, const std::string& path);
 
-    // The web remote's link as a bitmap file at path (see the link_
-    // constants): 0 when written, -1 when the link could not be encoded or
-    // the file not written.
-    static int make_link_bitmap(const std::string& url, const std::string& path);
-    // The web remote's link as the bitmap file's bytes; empty when the link
-    // could not be encoded.
+    // The web remote's link as the bitmap file's bytes (see the link_
+    // constants); empty when the link could not be encoded. The window writes
+    // them with write_bitmap and shows them from memory if that fails.
     static std::vector<std::uint8_t> make_link_bitmap_bytes(const std::string& url);
 
     // The bitmap file for a square symbol of width x width modules, one byte

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include <wx/filedlg.h>
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/icon.h>
 #include <wx/thread.h>
 
@@ -659,6 +659,21 @@ void DlgBoothcast::on_close() {
 
 // ---- reports ---------------------------------------------------------------------
 
+bool DlgBoothcast::end_open_boxes() {
+    // A box still open (a presentation that could not be opened, a login
+    // error) runs a modal loop of its own inside the window's, which would
+    // keep the window, and the program, from ending.
+    bool ended = false;
+    for (wxWindow* top : wxTopLevelWindows) {
+        auto* box = dynamic_cast<wxDialog*>(top);
+        if (box && box != this && box->IsModal()) {
+            box->EndModal(wxp::id_cancel);
+            ended = true;
+        }
+    }
+    return ended;
+}
+
 int DlgBoothcast::handle(const handler_message& message) {
     const base_value& record = message.second;
     switch (message.first) {
@@ -668,27 +683,13 @@ int DlgBoothcast::handle(const handler_message& message) {
         case adapter_msg::quit_ui:
             ended_ = true;
             kill_timer(pump_timer);
-            // A box still open (a presentation that could not be opened, a
-            // login error) runs a modal loop of its own inside the window's,
-            // which would keep the window, and the program, from ending. The
-            // box's loop is ended first; the window's own loop ends once that
-            // one has unwound (ending it from inside the box's loop would end
-            // the innermost loop again instead).
-            {
-                bool box_ended = false;
-                for (wxWindow* top : wxTopLevelWindows) {
-                    auto* box = dynamic_cast<wxDialog*>(top);
-                    if (box && box != this && box->IsModal()) {
-                        box->EndModal(wxp::id_cancel);
-                        box_ended = true;
-                    }
-                }
-                if (box_ended) {
-                    CallAfter([this] { end_dialog(wxp::id_ok); });
-                } else {
-                    end_dialog(wxp::id_ok);
-                }
-            }
+            // The window's own loop ends once the loops of boxes still open
+            // have unwound (ending it from inside a box's loop would end the
+            // innermost loop again instead).
+            if (end_open_boxes())
+                CallAfter([this] { end_dialog(wxp::id_ok); });
+            else
+                end_dialog(wxp::id_ok);
             std::printf("%s", kQuitDoneLine);
             std::fflush(stdout);
             break;

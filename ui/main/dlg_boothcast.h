@@ -198,6 +198,8 @@ private:
     void paint_web_panel(platform::wx::canvas& c, const platform::wx::rect& panel);
     void paint_status(platform::wx::canvas& c, const platform::wx::rect& area);
     void publish_remote_status();
+    // Ends the modal loop of every box open above the window; true if any.
+    bool end_open_boxes();
     // Makes the status lines from the states they show; repaints them when
     // they changed.
     void update_status();

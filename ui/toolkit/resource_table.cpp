@@ -93,10 +93,10 @@ void resource_table::load_color_table(const std::string& section) {
 
 bool resource_table::load_table(const char* file, const std::string& section, Json::Value& target) {
     Json::Value root;
-    const bool read = read_json_file(folder_ + file, root);
-    if (!read &&
-        std::find(unreadable_files_.begin(), unreadable_files_.end(), folder_ + file) == unreadable_files_.end())
-        unreadable_files_.push_back(folder_ + file);
+    const std::string path = folder_ + file;
+    const bool read = read_json_file(path, root);
+    if (!read && std::find(unreadable_files_.begin(), unreadable_files_.end(), path) == unreadable_files_.end())
+        unreadable_files_.push_back(path);
     // Json::Value::clear() throws on a scalar, and assigning replaces the old
     // table whatever it held, so the section is simply assigned.
     if (root.isObject() && root.isMember(section)) target = root[section];
